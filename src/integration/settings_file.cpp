@@ -1,0 +1,145 @@
+#include "integration/settings_file.h"
+
+#include "integration/folders.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace newsvane {
+
+namespace {
+
+struct IniLines {
+    QStringList lines;
+    QString eol = QStringLiteral("\n");
+};
+
+IniLines load(const QString& file)
+{
+    IniLines ini;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return ini;
+    const QString text = QString::fromUtf8(f.readAll());
+    if (text.contains(QStringLiteral("\r\n")))
+        ini.eol = QStringLiteral("\r\n");
+    ini.lines = text.split(ini.eol);
+    if (!ini.lines.isEmpty() && ini.lines.last().isEmpty())
+        ini.lines.removeLast();
+    return ini;
+}
+
+// The section name of a "[name]" line, or a null string for other lines.
+QString section_of(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (t.size() < 2 || !t.startsWith(u'[') || !t.endsWith(u']'))
+        return {};
+    return t.mid(1, t.size() - 2).trimmed();
+}
+
+bool is_key_line(const QString& line, const QString& key, QString* value = nullptr)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        return false;
+    const QString t = line.trimmed();
+    if (t.startsWith(u';') || t.startsWith(u'#'))
+        return false;
+    if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
+        return false;
+    if (value)
+        *value = line.mid(eq + 1).trimmed();
+    return true;
+}
+
+bool same_name(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// Index of the key's line inside the section, -1 if absent. `section_end`
+// receives the index after the section's last key line (-1: no section).
+qsizetype find_key(const QStringList& lines, const QString& section, const QString& key,
+                   qsizetype* section_end = nullptr, QString* value = nullptr)
+{
+    bool inside = false;
+    qsizetype end = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString name = section_of(lines[i]);
+        if (!name.isNull()) {
+            inside = same_name(name, section);
+            if (inside)
+                end = i + 1;
+            continue;
+        }
+        if (!inside)
+            continue;
+        if (is_key_line(lines[i], key, value))
+            return i;
+        if (!lines[i].trimmed().isEmpty())
+            end = i + 1;
+    }
+    if (section_end)
+        *section_end = end;
+    return -1;
+}
+
+bool save(const QString& file, const IniLines& ini)
+{
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write((ini.lines.join(ini.eol) + ini.eol).toUtf8());
+    return out.commit();
+}
+
+} // namespace
+
+QString read_setting_in(const QString& file, const QString& section, const QString& key,
+                        const QString& fallback)
+{
+    QString value;
+    if (find_key(load(file).lines, section, key, nullptr, &value) < 0)
+        return fallback;
+    return value;
+}
+
+bool write_setting_in(const QString& file, const QString& section, const QString& key,
+                      const QString& value)
+{
+    IniLines ini = load(file);
+    qsizetype section_end = -1;
+    const qsizetype at = find_key(ini.lines, section, key, &section_end);
+    const QString line = key + u'=' + value;
+    if (at >= 0) {
+        ini.lines[at] = line;
+    } else if (section_end >= 0) {
+        ini.lines.insert(section_end, line);
+    } else {
+        ini.lines << QStringLiteral("[%1]").arg(section) << line;
+    }
+    return save(file, ini);
+}
+
+QString read_setting(const QString& section, const QString& key, const QString& fallback)
+{
+    return read_setting_in(sys_ini_path(), section, key, fallback);
+}
+
+std::optional<int> read_setting_int(const QString& section, const QString& key, int fallback)
+{
+    const QString text = read_setting(section, key);
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+bool write_setting(const QString& section, const QString& key, const QString& value)
+{
+    return write_setting_in(sys_ini_path(), section, key, value);
+}
+
+} // namespace newsvane
