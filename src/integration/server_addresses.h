@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// Addresses of the maker's server and of the reachability hosts, kept in the
+// `serwer` section of sys.ini. All default to empty: an empty address means
+// "contact nothing" (no counter request, no version check, the local banner
+// and start page, no catalog refresh; for the hosts, the network counts as
+// reachable). A default installation thus talks only to the user's own feeds.
+namespace newsvane {
+
+enum class ServerAddress {
+    Catalog,      // catalog document
+    Version,      // version text
+    Installer,    // installer download
+    Banner,       // banner page of the reader and the browser program
+    StartPage,    // start page
+    UsageCounter, // usage counter request
+    LinkCounter,  // link counter request
+    WebSite,      // product web site
+    Contact,      // contact page
+    PingHost1,    // first reachability host
+    PingHost2,    // second reachability host
+};
+
+// The sys.ini key of each address.
+QString server_address_key(ServerAddress which);
+
+// The address as set in sys.ini, trimmed; empty when not set.
+QString server_address(ServerAddress which);
+
+} // namespace newsvane
