@@ -43,6 +43,8 @@ bool authorised(const httplib::Request& req)
 
 HttpServer::HttpServer()
 {
+    // One request per connection, so stop() never waits for idle keep-alive sockets.
+    server_.set_keep_alive_max_count(1);
     server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
         std::lock_guard lock(mutex_);
         last_headers_ = req.headers;
