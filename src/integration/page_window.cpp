@@ -1,0 +1,40 @@
+#include "integration/page_window.h"
+
+#include "integration/folders.h"
+#include "integration/processes.h"
+#include "integration/server_addresses.h"
+#include "integration/settings_file.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+
+namespace newsvane {
+
+namespace {
+
+bool is_start_page(const QString& address) {
+    if (address == QDir(tmp_folder()).filePath(QStringLiteral("start.html")))
+        return true;
+    const QString start = server_address(ServerAddress::StartPage);
+    return !start.isEmpty() && address == start;
+}
+
+} // namespace
+
+bool open_in_default_browser(const QString& address) {
+    return QDesktopServices::openUrl(QUrl::fromUserInput(address));
+}
+
+bool open_page_window(const QString& address, const QString& caption, const QString& text,
+                      const QString& link) {
+    if (is_start_page(address))
+        return false;
+    if (read_setting_int(QStringLiteral("ustawienia"), QStringLiteral("uzywajbrowser"), 0) == 1) {
+        open_in_default_browser(address);
+        return false;
+    }
+    return start_page_browser(address, caption, text, link) != 0;
+}
+
+} // namespace newsvane

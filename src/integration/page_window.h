@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Showing a page for the reader: in the browser program, or in the desktop's
+// default browser when the user chose so (ustawienia/uzywajbrowser 1). Part of
+// the GUI library newsvane_integration_gui, because opening the default
+// browser needs Qt Gui.
+namespace newsvane {
+
+// Opens the address in the desktop's default browser.
+bool open_in_default_browser(const QString& address);
+
+// Nothing for the local start page (tmp/start.html) or the maker's start
+// page. Otherwise the default browser when uzywajbrowser is 1, else the
+// browser program with caption, text and link. True when the browser
+// program was started.
+bool open_page_window(const QString& address, const QString& caption, const QString& text,
+                      const QString& link);
+
+} // namespace newsvane
