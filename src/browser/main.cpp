@@ -1,0 +1,18 @@
+// newsvanedsp: one page in a browser window, started by the reader or the pop-up.
+#include "browser/dspD.h"
+#include "integration/processes.h"
+
+#include <QApplication>
+#include <QScreen>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Newsvane - przeglądarka"));
+    newsvane::TdspD_frm window(app.arguments().mid(1), newsvane::launch_token());
+    // Without a window manager "maximised" means nothing: fill the screen then.
+    window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    window.showMaximized();
+    return app.exec();
+}
