@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+// Downloads into the shared tmp/ folder, where the feed reader parses them.
+
+// The [proxy] section of sys.ini, one field per key.
+struct TProxy {
+    QString basicauthentication = QStringLiteral("0"); // non-zero: send credentials to the proxy
+    QString proxypassword;                             // plain (read through unprotect)
+    QString proxyport;
+    QString proxyserver;
+    QString proxyusername;
+    int proxyuzyc = 0; // 1: go through the proxy
+};
+
+// The proxy settings with their defaults; nothing when proxyuzyc is not a number.
+std::optional<TProxy> read_proxy_settings();
+
+// Work-file names in tmp/. Names with "tmp2" or "tmp3" are removed by the
+// start-up clean-up; the others stay.
+inline constexpr char kFetcherFileSuffix[] = "tmp2.xml";  // random number first
+inline constexpr char kMetadataFileSuffix[] = "tmp3.xml"; // random number first
+inline constexpr char kManualUpdateFile[] = "tmpuakt.xml";
+inline constexpr char kEmptyTitleFile[] = "tmpuakt3.xml";
+inline constexpr char kWizardItemsFile[] = "tmp.xml";
+
+// Claims a fresh name "<n><suffix>" in tmp/, n drawn at random below 7000000,
+// by creating the file exclusively, so two running programs never share one.
+// Empty when no name could be claimed.
+QString reserve_work_file(const QString& suffix);
+
+inline constexpr int kRedirectLimit = 60;
+inline constexpr int kManualUpdateRedirectLimit = 100;
+
+inline constexpr char kClientUserAgent[] = "Mozilla/3.0 (compatible; Indy Library)";
+inline constexpr char kBrowserUserAgent[] =
+    "Mozilla/5.0 (X11; Linux x86_64; rv:115.0) Gecko/20100101 Firefox/115.0";
+
+enum class ProxyChoice {
+    settings,    // the [proxy] section of sys.ini
+    direct,      // never a proxy
+    environment, // the environment's proxy variables (http_proxy, no_proxy ...)
+};
+
+struct DownloadOptions {
+    QString user; // site basic credentials, sent when the user is not empty
+    QString password;
+    int max_redirects = kRedirectLimit;
+    ProxyChoice proxy = ProxyChoice::settings;
+    bool allow_file = false;   // file:// addresses, for local catalogs
+    bool trim_address = false; // the first download trims; the second attempt never does
+    QByteArray user_agent = kClientUserAgent;
+    std::chrono::milliseconds connect_timeout{10000};
+    // No byte for this long ends the transfer (whole seconds, at least one).
+    std::chrono::milliseconds read_timeout{10000};
+};
+
+// GET address into tmp/<file_name>, replacing the file. Only http and https
+// (and file when allowed) are fetched; an HTTP error status, a time-out, too
+// many redirects or a refused proxy fail. The empty or partial file stays.
+bool download_to_tmp(const QString& address, const QString& file_name,
+                     const DownloadOptions& options = {});
+
+// The second attempt for a feed: the same address with the environment's
+// proxy settings and a common browser User-Agent. The file is replaced only
+// when this download succeeds.
+bool download_second_attempt(const QString& address, const QString& file_name,
+                             const DownloadOptions& options = {});
+
+// A feed download: download_to_tmp, then, when the file holds no feed, the
+// second attempt, whose outcome does not matter. False only when the first
+// download failed; the caller then skips the channel.
+bool download_feed(const QString& address, const QString& file_name,
+                   const DownloadOptions& options = {});
