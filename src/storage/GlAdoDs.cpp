@@ -1,0 +1,169 @@
+#include "storage/GlAdoDs.h"
+
+#include "integration/log.h"
+#include "storage/keyword_hunter.h"
+#include "storage/schema_upgrade.h"
+#include "storage/sql_error.h"
+#include "storage/tmp_cleanup.h"
+
+#include <QSqlError>
+
+#include <optional>
+
+namespace newsvane {
+
+namespace {
+
+using Connection = Tado_data_mod::Connection;
+
+void bind_all(QSqlQuery& query, const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+}
+
+} // namespace
+
+TGlAdoDs_mod::TGlAdoDs_mod(Tado_data_mod& data, QueryModuleRole role) : data_(data) {
+    const bool full = role == QueryModuleRole::reader || role == QueryModuleRole::maintenance;
+    if (full) {
+        clean_tmp_folder();
+        upgrade_schema(*this);
+    }
+    try {
+        if (role == QueryModuleRole::fetcher)
+            keywords_ = keyword_list(*this);
+        else
+            reload_cached_channels();
+    } catch (const SqlError& error) {
+        qCWarning(lcStorage) << "query module start:" << error.what();
+    }
+}
+
+TGlAdoDs_mod::~TGlAdoDs_mod() = default;
+
+void TGlAdoDs_mod::forget_statements_if_closed() {
+    if (!data_.ADOConnection1().isOpen() ||
+        statements_generation_ != data_.generation(Connection::ADOConnection1)) {
+        statements_.clear();
+        statements_generation_ = data_.generation(Connection::ADOConnection1);
+    }
+}
+
+// Statements are prepared once per connection and reused, so a loop of stores
+// costs one round trip per statement on the server engine.
+QSqlQuery& TGlAdoDs_mod::prepared(const QString& sql) {
+    auto found = statements_.find(sql);
+    if (found != statements_.end())
+        return *found->second;
+    auto query = std::make_unique<QSqlQuery>(data_.ADOConnection1());
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        throw SqlError(sql + QStringLiteral(": ") + query->lastError().text());
+    return *statements_.emplace(sql, std::move(query)).first->second;
+}
+
+int TGlAdoDs_mod::run(const QString& sql, const QVariantList& values) {
+    try {
+        std::optional<QSqlQuery> plain;
+        QSqlQuery* query = nullptr;
+        bool ok = false;
+        if (values.isEmpty()) {
+            query = &plain.emplace(data_.ADOConnection1());
+            ok = query->exec(sql);
+        } else {
+            query = &prepared(sql);
+            bind_all(*query, values);
+            ok = query->exec();
+        }
+        if (!ok) {
+            qCWarning(lcStorage) << "statement failed:" << sql << query->lastError().text();
+            return -1;
+        }
+        const int changed = query->numRowsAffected();
+        query->finish();
+        return changed;
+    } catch (const SqlError& error) {
+        qCWarning(lcStorage) << "statement failed:" << error.what();
+        return -1;
+    }
+}
+
+int TGlAdoDs_mod::exec_sql(const QString& sql, const QVariantList& values) {
+    forget_statements_if_closed();
+    if (!data_.ensure_connected(Connection::ADOConnection1))
+        return -1;
+    forget_statements_if_closed();
+    return run(sql, values);
+}
+
+int TGlAdoDs_mod::exec_sql_secondary(const QString& sql, const QVariantList& values) {
+    if (!data_.ensure_connected(Connection::ADOConnection2))
+        return -1;
+    return exec_sql(sql, values);
+}
+
+QSqlQuery TGlAdoDs_mod::open_query(const QString& sql, const QVariantList& values) {
+    QSqlQuery query(data_.ADOConnection1());
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = query.exec(sql);
+    } else {
+        ok = query.prepare(sql);
+        bind_all(query, values);
+        ok = ok && query.exec();
+    }
+    if (!ok)
+        throw SqlError(sql + QStringLiteral(": ") + query.lastError().text());
+    return query;
+}
+
+QList<QSqlRecord> TGlAdoDs_mod::open_query_copy(const QString& sql, const QVariantList& values) {
+    if (!data_.ensure_connected(Connection::ADOConnection2))
+        return {};
+    forget_statements_if_closed();
+    QSqlQuery& query = prepared(sql);
+    bind_all(query, values);
+    if (!query.exec())
+        throw SqlError(sql + QStringLiteral(": ") + query.lastError().text());
+    QList<QSqlRecord> rows;
+    while (query.next())
+        rows.append(query.record());
+    query.finish();
+    return rows;
+}
+
+void TGlAdoDs_mod::begin_write() {
+    forget_statements_if_closed();
+    QSqlQuery query(data_.ADOConnection1());
+    if (!query.exec(dialect().begin_write()))
+        throw SqlError(query.lastError().text());
+}
+
+void TGlAdoDs_mod::commit() {
+    QSqlQuery query(data_.ADOConnection1());
+    if (!query.exec(QStringLiteral("COMMIT")))
+        throw SqlError(query.lastError().text());
+}
+
+void TGlAdoDs_mod::rollback() {
+    QSqlQuery query(data_.ADOConnection1());
+    if (!query.exec(QStringLiteral("ROLLBACK")))
+        qCWarning(lcStorage) << "rollback failed:" << query.lastError().text();
+}
+
+void TGlAdoDs_mod::reload_cached_channels() {
+    load_tree_list(*this, cached_channels_, 1);
+}
+
+void TGlAdoDs_mod::update_cached_channel(const TKanalTree& channel) {
+    for (TKanalTree& cached : cached_channels_) {
+        if (cached.kanal_id != channel.kanal_id)
+            continue;
+        cached.kanal_nazwa = channel.kanal_nazwa;
+        cached.kanal_channel_link = channel.kanal_channel_link;
+        cached.kanal_del_okres = channel.kanal_del_okres;
+        cached.kanal_uakt_okres = channel.kanal_uakt_okres;
+    }
+}
+
+} // namespace newsvane

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "feeds/records.h"
+
+#include <QString>
+
+// The channel-level metadata of each feed in tb_channel, as TChannel records.
+namespace newsvane {
+
+class TGlAdoDs_mod;
+
+// Resets the record, then fills it from row id. No row, or a query that
+// fails, leaves the reset record (id 0).
+void load_channel(TGlAdoDs_mod& db, int id, TChannel& channel);
+// Cleans the rights notice and the description of markup, cuts the rights
+// notice and the generator to 50 characters, then updates the row, or for id
+// 0 takes a new id from the counter, stores it in the record and inserts the
+// row. False when the engine refused the statement. Throws SqlError when no id
+// can be allocated.
+bool save_channel(TGlAdoDs_mod& db, TChannel& channel);
+void set_last_build_date(TGlAdoDs_mod& db, const QString& text, int id);
+void delete_channel(TGlAdoDs_mod& db, int id);
+
+} // namespace newsvane

@@ -1,0 +1,242 @@
+#include "storage/item_store.h"
+
+#include "feeds/text_cleanup.h"
+#include "storage/GlAdoDs.h"
+#include "storage/db_values.h"
+#include "storage/tree_store.h"
+
+#include <QSqlRecord>
+
+namespace newsvane {
+
+namespace {
+
+constexpr int kShortTextLength = 50;
+
+void clean_markup(QString& text) {
+    if (has_markup(text) > 0)
+        text = strip_markup(text);
+}
+
+const QString kUpdate = QStringLiteral(
+    " UPDATE tb_item set item_chanel_id=?, item_title=?, item_link=?, item_guidispermalink=?,"
+    " item_guid=?, item_pubdate=?, item_pubdate_data=?, item_description=?, item_category=?,"
+    " item_author=?, item_category_domain=?, item_comments=?, item_source=?,"
+    " item_przeczytana=?, item_zakladka=?, item_lowca=?, item_uid=?, item_pobrano=?,"
+    " item_nowy=?, item_source_url=? WHERE item_id = ?");
+
+QVariantList update_values(const TItem& r) {
+    return {r.item_chanel_id,
+            r.item_title,
+            r.item_link,
+            r.item_guidispermalink ? 1 : 0,
+            r.item_guid,
+            r.item_pubdate,
+            db_datetime(r.item_pubdate_data),
+            r.item_description,
+            r.item_category,
+            r.item_author,
+            r.item_category_domain,
+            r.item_comments,
+            r.item_source,
+            r.item_przeczytana,
+            r.item_zakladka,
+            r.item_lowca,
+            r.item_uid,
+            db_datetime(r.item_pobrano),
+            r.item_nowy,
+            r.item_source_url,
+            r.item_id};
+}
+
+QString insert_statement(const TGlAdoDs_mod& db) {
+    return db.dialect().insert_ignore() +
+           QStringLiteral(
+               " INTO tb_item(item_chanel_id,item_title,item_link,item_guidispermalink,item_guid,"
+               "item_pubdate,item_pubdate_data,item_description,item_category,item_author,"
+               "item_category_domain,item_comments,item_source,item_przeczytana,item_pobrano,"
+               "item_zakladka,item_lowca,item_uid,item_nowy,item_source_url)"
+               " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+}
+
+QVariantList insert_values(const TItem& r) {
+    return {r.item_chanel_id,
+            r.item_title.trimmed(),
+            r.item_link,
+            r.item_guidispermalink ? 1 : 0,
+            r.item_guid,
+            r.item_pubdate,
+            db_datetime(r.item_pubdate_data),
+            r.item_description.trimmed(),
+            r.item_category,
+            r.item_author,
+            r.item_category_domain,
+            r.item_comments,
+            r.item_source,
+            r.item_przeczytana,
+            db_datetime(r.item_pobrano),
+            r.item_zakladka,
+            r.item_lowca,
+            r.item_uid,
+            r.item_nowy,
+            r.item_source_url};
+}
+
+// Prepares a new item as stored: uid, dates, cleaned and cut texts.
+void prepare_new_item(TItem& item, const QString& uid) {
+    item.item_uid = uid;
+    store_date_rules(item);
+    clean_markup(item.item_description);
+    clean_markup(item.item_title);
+    item.item_author = cut_text(item.item_author, kShortTextLength);
+    item.item_category = cut_text(item.item_category, kShortTextLength);
+    item.item_category_domain = cut_text(item.item_category_domain, kShortTextLength);
+}
+
+int run(TGlAdoDs_mod& db, int mode, const QString& sql, const QVariantList& values) {
+    return mode == kSaveOnPrimary ? db.exec_sql(sql, values) : db.exec_sql_secondary(sql, values);
+}
+
+int first_count(const QList<QSqlRecord>& rows) {
+    return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("liczba")).toInt();
+}
+
+QString text_of(const QSqlRecord& row, const char* column) {
+    return row.value(QString::fromLatin1(column)).toString();
+}
+
+// The joined channel columns are copied only when the row has them.
+void read_channel_columns(const QSqlRecord& row, TItem& item) {
+    const std::pair<const char*, QString TItem::*> columns[] = {
+        {"chnl_title", &TItem::chnl_title},
+        {"chnl_image_title", &TItem::chnl_image_title},
+        {"chnl_image_url", &TItem::chnl_image_url},
+        {"chnl_image_width", &TItem::chnl_image_width},
+        {"chnl_image_height", &TItem::chnl_image_height},
+        {"chnl_image_description", &TItem::chnl_image_description},
+    };
+    for (const auto& [name, field] : columns) {
+        const int index = row.indexOf(QString::fromLatin1(name));
+        if (index >= 0 && !row.isNull(index))
+            item.*field = row.value(index).toString();
+    }
+}
+
+TItem read_item(const QSqlRecord& row) {
+    TItem item;
+    reset_item(item);
+    item.item_id = row.value(QStringLiteral("item_id")).toInt();
+    item.item_chanel_id = row.value(QStringLiteral("item_chanel_id")).toInt();
+    item.item_title = text_of(row, "item_title");
+    item.item_link = text_of(row, "item_link");
+    item.item_guidispermalink = row.value(QStringLiteral("item_guidispermalink")).toInt() != 0;
+    item.item_guid = text_of(row, "item_guid");
+    item.item_pubdate = text_of(row, "item_pubdate");
+    item.item_pubdate_data = read_datetime(row.value(QStringLiteral("item_pubdate_data")));
+    item.item_description = text_of(row, "item_description");
+    item.item_category = text_of(row, "item_category");
+    item.item_author = text_of(row, "item_author");
+    item.item_category_domain = text_of(row, "item_category_domain");
+    item.item_comments = text_of(row, "item_comments");
+    item.item_source = text_of(row, "item_source");
+    item.item_source_url = text_of(row, "item_source_url");
+    item.item_pobrano = read_datetime(row.value(QStringLiteral("item_pobrano")));
+    item.item_zakladka = row.value(QStringLiteral("item_zakladka")).toInt();
+    item.item_lowca = row.value(QStringLiteral("item_lowca")).toInt();
+    read_channel_columns(row, item);
+    return item;
+}
+
+} // namespace
+
+bool save_item(TGlAdoDs_mod& db, TItem& item, int mode) {
+    item.item_title = neutralise_quotes(item.item_title);
+    if (item.item_id != 0) {
+        if (mode != kSaveOnPrimary && mode != kSaveOnSecondary)
+            return false;
+        run(db, mode, kUpdate, update_values(item));
+        return true;
+    }
+    const QString uid = make_item_uid(item);
+    if (count_items_by_uid(db, item.item_chanel_id, uid) > 0)
+        return false;
+    prepare_new_item(item, uid);
+    if (mode != kSaveOnPrimary && mode != kSaveOnSecondary)
+        return false;
+    // 0 rows: the unique key refused a copy stored meanwhile by another
+    // program. An engine error (-1) is swallowed like every store statement.
+    return run(db, mode, insert_statement(db), insert_values(item)) != 0;
+}
+
+void set_item_uid(TGlAdoDs_mod& db, int item_id, const QString& uid) {
+    db.exec_sql(QStringLiteral(" UPDATE tb_item set item_uid=? WHERE item_id = ?"), {uid, item_id});
+}
+
+int count_items_by_link(TGlAdoDs_mod& db, const QString& link, int channel_id) {
+    return first_count(db.open_query_copy(
+        QStringLiteral(
+            "SELECT count(*) as liczba FROM tb_item where item_link=? AND item_chanel_id=?"),
+        {link, channel_id}));
+}
+
+int count_items_by_guid(TGlAdoDs_mod& db, const QString& guid, int channel_id) {
+    if (guid.isEmpty())
+        return 0;
+    return first_count(
+        db.open_query_copy(QStringLiteral("SELECT count(*) as liczba FROM tb_item where item_guid=?"
+                                          " AND item_guidispermalink=? AND item_chanel_id=?"),
+                           {guid, 1, channel_id}));
+}
+
+int count_items_by_uid(TGlAdoDs_mod& db, int channel_id, const QString& uid) {
+    return first_count(db.open_query_copy(
+        QStringLiteral(
+            "SELECT count(*) as liczba FROM tb_item where item_chanel_id=? AND item_uid=?"),
+        {channel_id, uid.trimmed()}));
+}
+
+int load_channel_items(TGlAdoDs_mod& db, QList<TItem>& list, int channel_id, int item_id) {
+    QString sql = QStringLiteral(
+        "SELECT * FROM tb_item left join tb_channel on tb_channel.chnl_id=tb_item.item_chanel_id"
+        " where item_chanel_id=?");
+    QVariantList values{channel_id};
+    if (item_id > 0) {
+        sql += QStringLiteral(" AND item_id=?");
+        values << item_id;
+    }
+    return load_items_by_sql(db, list, sql, values);
+}
+
+int load_items_by_sql(TGlAdoDs_mod& db, QList<TItem>& list, const QString& sql,
+                      const QVariantList& values) {
+    list.clear();
+    if (sql.isEmpty())
+        return 0;
+    QSqlQuery query = db.open_query(sql, values);
+    while (query.next())
+        list.append(read_item(query.record()));
+    return list.size();
+}
+
+void delete_item(TGlAdoDs_mod& db, int id) {
+    db.exec_sql(QStringLiteral("DELETE FROM tb_item where item_id=?"), {id});
+}
+
+bool delete_channel_items(TGlAdoDs_mod& db, int channel_id) {
+    return db.exec_sql(QStringLiteral("DELETE FROM tb_item where item_chanel_id=?"),
+                       {channel_id}) >= 0;
+}
+
+void purge_old_items(TGlAdoDs_mod& db) {
+    QList<TKanalTree> channels;
+    load_tree_list(db, channels, 4);
+    const QDate today = QDate::currentDate();
+    for (const TKanalTree& channel : channels) {
+        const QDateTime cutoff(today.addDays(-channel.kanal_del_okres), QTime(0, 0));
+        db.exec_sql(QStringLiteral("DELETE FROM tb_item where item_chanel_id=?"
+                                   " AND item_pobrano < ? and item_zakladka=?"),
+                    {channel.kanal_channel_id, db_datetime(cutoff), 0});
+    }
+}
+
+} // namespace newsvane

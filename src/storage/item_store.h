@@ -1,0 +1,46 @@
+#pragma once
+
+#include "feeds/records.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+// Feed items in tb_item: storing with duplicate refusal, reads with the joined
+// channel, deletes and the purge of old items.
+namespace newsvane {
+
+class TGlAdoDs_mod;
+
+// How save_item runs its statement.
+inline constexpr int kSaveOnPrimary = 1;   // exec_sql
+inline constexpr int kSaveOnSecondary = 2; // exec_sql_secondary
+
+// Stores a new item (id 0) or updates a stored one. A new item whose identity
+// key its channel already holds is refused: nothing is written and the result
+// is false, also when another program stored it at the same moment. The record
+// is changed in place (uid, dates, cleaned texts). Modes other than 1 and 2
+// build the statement, run nothing and give false.
+bool save_item(TGlAdoDs_mod& db, TItem& item, int mode);
+void set_item_uid(TGlAdoDs_mod& db, int item_id, const QString& uid);
+
+int count_items_by_link(TGlAdoDs_mod& db, const QString& link, int channel_id);
+int count_items_by_guid(TGlAdoDs_mod& db, const QString& guid, int channel_id);
+int count_items_by_uid(TGlAdoDs_mod& db, int channel_id, const QString& uid);
+
+// The channel's items joined with their channel row; with item_id above 0
+// only that item. Throws SqlError.
+int load_channel_items(TGlAdoDs_mod& db, QList<TItem>& list, int channel_id, int item_id);
+// Items of a caller's statement (tb_item columns, channel columns optional);
+// an empty statement gives 0. Throws SqlError.
+int load_items_by_sql(TGlAdoDs_mod& db, QList<TItem>& list, const QString& sql,
+                      const QVariantList& values = {});
+
+void delete_item(TGlAdoDs_mod& db, int id);
+// False when the engine refused the statement.
+bool delete_channel_items(TGlAdoDs_mod& db, int channel_id);
+// Deletes every channel's unbookmarked items downloaded before today's
+// midnight minus the channel's retention days. Throws SqlError.
+void purge_old_items(TGlAdoDs_mod& db);
+
+} // namespace newsvane

@@ -1,0 +1,81 @@
+#include "storage/dialect.h"
+
+namespace newsvane {
+
+namespace {
+
+// SQLite: dates are stored as "yyyy-MM-dd HH:mm:ss" texts, which compare in
+// time order; WAL lets readers go on while another program writes.
+class SqliteDialect final : public SqlDialect {
+  public:
+    Engine engine() const override { return Engine::sqlite; }
+
+    QStringList session_setup() const override {
+        return {QStringLiteral("PRAGMA journal_mode=WAL")};
+    }
+
+    QStringList delivered_tables() const override {
+        return {
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS tb_kanaltree ("
+                " kanal_id INTEGER PRIMARY KEY, kanal_nazwa TEXT, kanal_typ INTEGER,"
+                " kanal_parent INTEGER, kanal_nieprzeczytane INTEGER, kanal_del_okres INTEGER,"
+                " kanal_del_last DATETIME, kanal_order INTEGER, kanal_channel_link TEXT,"
+                " kanal_channel_id INTEGER, kanal_uakt_last DATETIME, kanal_uakt_okres INTEGER,"
+                " kanal_powiadomienia INTEGER DEFAULT 1, kanal_aktualizowac INTEGER,"
+                " kanal_ukryty INTEGER DEFAULT 0, kanal_newsvane INTEGER DEFAULT 0,"
+                " kanal_autoryzacja_user TEXT, kanal_autoryzacja_password TEXT)"),
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS tb_channel ("
+                " chnl_id INTEGER PRIMARY KEY, chnl_title TEXT, chnl_link TEXT,"
+                " chnl_description TEXT, chnl_language TEXT, chnl_copyright TEXT,"
+                " chnl_lastBuildDate TEXT, chnl_image_title TEXT, chnl_image_url TEXT,"
+                " chnl_image_link TEXT, chnl_image_width TEXT, chnl_image_height TEXT,"
+                " chnl_image_description TEXT, chnl_generator TEXT, chnl_managingeditor TEXT,"
+                " chnl_webmaster TEXT, chnl_ttl TEXT, chnl_pubdate TEXT, chnl_category TEXT,"
+                " chnl_category_domain TEXT, chnl_docs TEXT, chnl_cloud_domain TEXT,"
+                " chnl_cloud_port TEXT, chnl_cloud_path TEXT, chnl_cloud_registerprocedure TEXT,"
+                " chnl_cloud_protocol TEXT, chnl_rating TEXT, chnl_textinput_title TEXT,"
+                " chnl_textinput_description TEXT, chnl_textinput_name TEXT,"
+                " chnl_textinput_link TEXT, chnl_skipHours_hour TEXT, chnl_skipDays_day TEXT)"),
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS tb_item ("
+                " item_id INTEGER PRIMARY KEY AUTOINCREMENT, item_chanel_id INTEGER,"
+                " item_title TEXT, item_link TEXT, item_guidispermalink INTEGER DEFAULT 0,"
+                " item_guid TEXT, item_pubdate TEXT, item_pubdate_data DATETIME,"
+                " item_description TEXT, item_category TEXT, item_author TEXT,"
+                " item_category_domain TEXT, item_comments TEXT, item_source TEXT,"
+                " item_source_url TEXT, item_przeczytana INTEGER DEFAULT 0,"
+                " item_pobrano DATETIME, item_zakladka INTEGER DEFAULT 0,"
+                " item_nowy INTEGER DEFAULT 0, item_notatka TEXT)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS item_channel_id ON tb_item(item_chanel_id)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS item_guid ON tb_item(item_guid)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS tb_cfg (cfg_id INTEGER PRIMARY KEY,"
+                           " cfg_idinst TEXT)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS tb_licznik (tb_nazwa TEXT PRIMARY KEY,"
+                           " tb_nr INTEGER)"),
+        };
+    }
+
+    QString text_type() const override { return QStringLiteral("TEXT"); }
+    QString long_text_type() const override { return QStringLiteral("TEXT"); }
+    QString uid_type() const override { return QStringLiteral("TEXT"); }
+    QString table_options() const override { return {}; }
+    QString insert_ignore() const override { return QStringLiteral("INSERT OR IGNORE"); }
+
+    QString drop_index(const QString& index, const QString&) const override {
+        return QStringLiteral("DROP INDEX ") + index;
+    }
+
+    QString begin_write() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString lock_rows_suffix() const override { return {}; }
+};
+
+} // namespace
+
+const SqlDialect& sqlite_dialect() {
+    static const SqliteDialect dialect;
+    return dialect;
+}
+
+} // namespace newsvane
