@@ -2,7 +2,7 @@
 // the descriptions) against xmllint --noout on the same file, in the same run, and prints
 // MB/s, the time ratio and the peak memory against the file size.
 //
-// feeds_bench [ITEMS] [RUNS]
+// feeds_bench [ITEMS] [RUNS] [FILE]  (FILE: where to write the feed and keep it)
 
 #include "feeds/feed_reader.h"
 
@@ -28,7 +28,7 @@ namespace {
 QByteArray generated_item(int i) {
     const QByteArray n = QByteArray::number(i);
     QByteArray html;
-    for (int p = 0; p < 6; ++p)
+    for (int p = 0; p < 4; ++p)
         html += "&lt;p&gt;Akapit " + QByteArray::number(p) + " wiadomości numer " + n +
                 ": zażółć gęślą jaźń, &lt;b&gt;pogrubienie&lt;/b&gt; i &lt;a href=\"http://"
                 "example.com/news/" +
@@ -143,7 +143,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench-feed.xml"));
+    const QString path =
+        argc > 3 ? QString::fromLocal8Bit(argv[3]) : dir.filePath(QStringLiteral("bench-feed.xml"));
     write_feed(path, item_count);
     const double megabytes = QFile(path).size() / 1e6;
     const QByteArray native_path = QFile::encodeName(path);

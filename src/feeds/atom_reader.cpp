@@ -73,9 +73,9 @@ void read_entry_child(const xmlNode* node, TItem& item, AtomLinks& links,
     }
 }
 
-TItem read_entry(const xmlNode* entry) {
+TItem read_entry(const xmlNode* entry, const QDateTime& now) {
     TItem working;
-    reset_item(working);
+    reset_item(working, now);
     AtomLinks links;
     EntryFallbacks fallbacks;
     for_each_element(
@@ -88,17 +88,19 @@ TItem read_entry(const xmlNode* entry) {
         working.item_description = fallbacks.summary;
     if (working.item_pubdate.isEmpty())
         working.item_pubdate = fallbacks.published;
-    return handed_on_item(working);
+    return handed_on_item(working, now);
 }
 
 } // namespace
 
 void read_atom_feed(const xmlNode* feed_node, QList<TItem>& items, TChannel& channel) {
+    const QDateTime now = QDateTime::currentDateTime();
     AtomLinks links;
     for_each_element(feed_node, [&](const xmlNode* node) {
-        if (atom_is(node, "ENTRY"))
-            items.append(read_entry(node));
-        else if (atom_is(node, "TITLE"))
+        if (atom_is(node, "ENTRY")) {
+            items.append(read_entry(node, now));
+            release_node(node);
+        } else if (atom_is(node, "TITLE"))
             take_text(node, channel.chnl_title);
         else if (atom_is(node, "SUBTITLE"))
             take_markup(node, channel.chnl_description);

@@ -24,7 +24,8 @@ void read_atom_feed(const xmlNode* feed_node, QList<TItem>& items, TChannel& cha
 // from pubDate (dc:date when it is absent), RDF items from dc:date alone.
 enum class ItemDialect { rss, rdf };
 // Reads one item element of either dialect into a new item.
-TItem read_rss_item(const xmlNode* item_node, ItemDialect dialect);
+// now is the time the new item's dates are reset to.
+TItem read_rss_item(const xmlNode* item_node, ItemDialect dialect, const QDateTime& now);
 
 // Reads the sub-elements of an image element into the channel's image fields.
 void read_channel_image(const xmlNode* image, TChannel& channel, const char* ns);
@@ -39,4 +40,4 @@ void take_markup(const xmlNode* element, QString& field);
 // Sets field to the attribute's value when the attribute is present.
 void take_attribute(const xmlNode* element, const char* name, QString& field);
 // A new reset item carrying the eight values the readers hand on.
-TItem handed_on_item(const TItem& working);
+TItem handed_on_item(const TItem& working, const QDateTime& now);

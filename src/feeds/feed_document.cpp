@@ -35,51 +35,26 @@ bool starts_as_utf16(const QByteArray& bytes) {
            bytes.startsWith(QByteArray("\x00<", 2)) || bytes.startsWith(QByteArray("<\x00", 2));
 }
 
-bool is_valid_utf8(const QByteArray& bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        int follow = 0;
-        unsigned int code = 0;
-        if ((*p & 0xE0) == 0xC0) {
-            follow = 1;
-            code = *p & 0x1F;
-        } else if ((*p & 0xF0) == 0xE0) {
-            follow = 2;
-            code = *p & 0x0F;
-        } else if ((*p & 0xF8) == 0xF0) {
-            follow = 3;
-            code = *p & 0x07;
-        } else {
+// True when the whole file, read in chunks, is valid UTF-8.
+bool is_valid_utf8(QFile& file) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    file.seek(0);
+    while (!file.atEnd()) {
+        const QString text = decoder(file.read(1 << 20));
+        if (decoder.hasError())
             return false;
-        }
-        if (end - p <= follow)
-            return false;
-        for (int i = 1; i <= follow; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        const unsigned int least[] = {0, 0x80, 0x800, 0x10000};
-        if (code < least[follow] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        p += follow + 1;
     }
     return true;
 }
 
 // The encoding to impose on the parser, or nullptr to let it read the declaration.
-const char* encoding_override(const QByteArray& bytes, const QString& path) {
-    if (starts_as_utf16(bytes))
+const char* encoding_override(const QByteArray& head, QFile& file, const QString& path) {
+    if (starts_as_utf16(head))
         return nullptr;
-    const QByteArray declared = declared_encoding(bytes);
+    const QByteArray declared = declared_encoding(head);
     if (!declared.isEmpty() && declared != "utf-8" && declared != "utf8")
         return nullptr;
-    if (is_valid_utf8(bytes))
+    if (is_valid_utf8(file))
         return nullptr;
     qCDebug(lcFeeds) << "not valid UTF-8, read as windows-1250:" << path;
     return "windows-1250";
@@ -213,14 +188,10 @@ bool transcode_to_utf8(QByteArray& bytes, const QByteArray& encoding) {
     return true;
 }
 
-XmlDocument parse_bytes(const QByteArray& bytes, const QString& path, const char* encoding,
-                        int options, bool* well_formed) {
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
-    if (context == nullptr)
-        return nullptr;
-    const QByteArray url = QFile::encodeName(path);
-    XmlDocument doc(xmlCtxtReadMemory(context, bytes.constData(), static_cast<int>(bytes.size()),
-                                      url.constData(), encoding, options));
+// Takes the document a parser context produced and notes whether it was well-formed.
+XmlDocument finish_parse(xmlParserCtxtPtr context, xmlDoc* parsed, const QString& path,
+                         bool* well_formed) {
+    XmlDocument doc(parsed);
     *well_formed = context->wellFormed != 0;
     if (!*well_formed) {
         const xmlError* error = xmlCtxtGetLastError(context);
@@ -229,6 +200,61 @@ XmlDocument parse_bytes(const QByteArray& bytes, const QString& path, const char
     }
     xmlFreeParserCtxt(context);
     return doc;
+}
+
+XmlDocument parse_bytes(const QByteArray& bytes, const QString& path, const char* encoding,
+                        int options, bool* well_formed) {
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (context == nullptr)
+        return nullptr;
+    const QByteArray url = QFile::encodeName(path);
+    xmlDoc* doc = xmlCtxtReadMemory(context, bytes.constData(), static_cast<int>(bytes.size()),
+                                    url.constData(), encoding, options);
+    return finish_parse(context, doc, path, well_formed);
+}
+
+int read_from_file(void* file, char* buffer, int length) {
+    return static_cast<int>(static_cast<QFile*>(file)->read(buffer, length));
+}
+
+int leave_file_open(void*) {
+    return 0;
+}
+
+// Parses straight from the file, so that the file's bytes and the tree are never held
+// in memory together.
+XmlDocument parse_file(QFile& file, const QString& path, const char* encoding, int options,
+                       bool* well_formed) {
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (context == nullptr)
+        return nullptr;
+    file.seek(0);
+    const QByteArray url = QFile::encodeName(path);
+    xmlDoc* doc = xmlCtxtReadIO(context, read_from_file, leave_file_open, &file, url.constData(),
+                                encoding, options);
+    return finish_parse(context, doc, path, well_formed);
+}
+
+// A document that is not well-formed: HTML entities and bare ampersands repaired (after
+// conversion to UTF-8 where Qt knows the encoding), then, if that is not enough, libxml2's
+// recovery mode, which reads as much as it can.
+XmlDocument parse_repaired(const QByteArray& bytes, const QString& path, const char* encoding) {
+    bool well_formed = false;
+    if (starts_as_utf16(bytes)) {
+        qCDebug(lcFeeds) << "read in recovery mode:" << path;
+        return parse_bytes(bytes, path, encoding, base_options | XML_PARSE_RECOVER, &well_formed);
+    }
+    qCDebug(lcFeeds) << "HTML entities and bare ampersands repaired:" << path;
+    QByteArray repaired = bytes;
+    if (transcode_to_utf8(repaired, encoding ? QByteArray(encoding) : declared_encoding(bytes)))
+        encoding = "UTF-8";
+    repaired = repair_ampersands(repaired);
+    XmlDocument doc = parse_bytes(repaired, path, encoding, base_options, &well_formed);
+    if (well_formed)
+        return doc;
+    doc.reset();
+    qCDebug(lcFeeds) << "read in recovery mode:" << path;
+    return parse_bytes(repaired, path, encoding, base_options | XML_PARSE_RECOVER, &well_formed);
 }
 
 } // namespace
@@ -247,28 +273,16 @@ XmlDocument load_feed_document(const QString& path) {
         qCDebug(lcFeeds) << "feed file too large, refused:" << path << file.size();
         return nullptr;
     }
-    const QByteArray bytes = file.readAll();
-    const char* encoding = encoding_override(bytes, path);
+    const QByteArray head = file.read(300);
+    const char* encoding = encoding_override(head, file, path);
 
     const QuietXmlErrors quiet;
     bool well_formed = false;
-    XmlDocument doc = parse_bytes(bytes, path, encoding, base_options, &well_formed);
-    if (!well_formed && !starts_as_utf16(bytes)) {
-        qCDebug(lcFeeds) << "HTML entities and bare ampersands repaired:" << path;
+    XmlDocument doc = parse_file(file, path, encoding, base_options, &well_formed);
+    if (!well_formed) {
         doc.reset();
-        QByteArray repaired = bytes;
-        if (transcode_to_utf8(repaired, encoding ? QByteArray(encoding) : declared_encoding(bytes)))
-            encoding = "UTF-8";
-        repaired = repair_ampersands(repaired);
-        doc = parse_bytes(repaired, path, encoding, base_options, &well_formed);
-        if (!well_formed) {
-            qCDebug(lcFeeds) << "read in recovery mode:" << path;
-            doc = parse_bytes(repaired, path, encoding, base_options | XML_PARSE_RECOVER,
-                              &well_formed);
-        }
-    } else if (!well_formed) {
-        qCDebug(lcFeeds) << "read in recovery mode:" << path;
-        doc = parse_bytes(bytes, path, encoding, base_options | XML_PARSE_RECOVER, &well_formed);
+        file.seek(0);
+        doc = parse_repaired(file.readAll(), path, encoding);
     }
     if (doc != nullptr && xmlDocGetRootElement(doc.get()) == nullptr)
         doc.reset();

@@ -209,9 +209,9 @@ void take_attribute(const xmlNode* element, const char* name, QString& field) {
         field = std::move(*value);
 }
 
-TItem handed_on_item(const TItem& working) {
+TItem handed_on_item(const TItem& working, const QDateTime& now) {
     TItem item;
-    reset_item(item);
+    reset_item(item, now);
     item.item_title = working.item_title;
     item.item_link = working.item_link;
     item.item_guidispermalink = working.item_guidispermalink;

@@ -9,12 +9,15 @@ void reset_channel(TChannel& channel) {
 }
 
 void reset_item(TItem& item) {
+    reset_item(item, QDateTime::currentDateTime());
+}
+
+void reset_item(TItem& item, const QDateTime& now) {
     const int id = item.item_id;
     const int channel_id = item.item_chanel_id;
     item = TItem{};
     item.item_id = id;
     item.item_chanel_id = channel_id;
-    const QDateTime now = QDateTime::currentDateTime();
     item.item_pubdate_data = now;
     item.item_pobrano = now;
 }

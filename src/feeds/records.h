@@ -93,6 +93,8 @@ void reset_channel(TChannel& channel);
 // item_pubdate_data and item_pobrano to the current local date-time.
 // item_id and item_chanel_id are left as they are (0 in a new record).
 void reset_item(TItem& item);
+// As above with the given time in place of the current one (readers reset many items at once).
+void reset_item(TItem& item, const QDateTime& now);
 
 // The identity key by which the item store recognises an item already stored:
 // the channel id (when above 0) followed by the ASCII letters and digits of the title.

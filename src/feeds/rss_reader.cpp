@@ -132,9 +132,11 @@ const TextEntry channel_texts[] = {
     {"RATING", &TChannel::chnl_rating},
 };
 
-void read_channel_child(const xmlNode* node, QList<TItem>& items, TChannel& channel) {
+void read_channel_child(const xmlNode* node, QList<TItem>& items, TChannel& channel,
+                        const QDateTime& now) {
     if (name_is(node, "ITEM")) {
-        items.append(read_rss_item(node, ItemDialect::rss));
+        items.append(read_rss_item(node, ItemDialect::rss, now));
+        release_node(node);
         return;
     }
     for (const TextEntry& entry : channel_texts) {
@@ -172,9 +174,9 @@ QString trim_controls(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-TItem read_rss_item(const xmlNode* item_node, ItemDialect dialect) {
+TItem read_rss_item(const xmlNode* item_node, ItemDialect dialect, const QDateTime& now) {
     TItem working;
-    reset_item(working);
+    reset_item(working, now);
     ItemFallbacks fallbacks;
     for_each_element(item_node, [&](const xmlNode* node) {
         read_item_child(node, dialect, working, fallbacks);
@@ -185,12 +187,13 @@ TItem read_rss_item(const xmlNode* item_node, ItemDialect dialect) {
         working.item_author = fallbacks.dc_creator;
     if (working.item_description.isEmpty())
         working.item_description = fallbacks.content_encoded;
-    return handed_on_item(working);
+    return handed_on_item(working, now);
 }
 
 void read_rss_channel(const xmlNode* channel_node, QList<TItem>& items, TChannel& channel) {
+    const QDateTime now = QDateTime::currentDateTime();
     for_each_element(channel_node,
-                     [&](const xmlNode* node) { read_channel_child(node, items, channel); });
+                     [&](const xmlNode* node) { read_channel_child(node, items, channel, now); });
 }
 
 // Shared with the RDF reader: an image element's sub-elements.

@@ -69,3 +69,10 @@ std::optional<QString> attribute(const xmlNode* node, const char* name) {
     }
     return std::nullopt;
 }
+
+void release_node(const xmlNode* node) {
+    // The tree belongs to the document being read, which is not const.
+    auto* mutable_node = const_cast<xmlNode*>(node);
+    xmlUnlinkNode(mutable_node);
+    xmlFreeNode(mutable_node);
+}

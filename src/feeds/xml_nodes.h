@@ -38,10 +38,17 @@ inline QString xml_string(const xmlChar* text) {
     return QString::fromUtf8(reinterpret_cast<const char*>(text));
 }
 
-// Iterates over the element children of a node.
+// Iterates over the element children of a node; f may release the child it is given.
 template <typename F> void for_each_element(const xmlNode* node, F&& f) {
-    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+    const xmlNode* child = node->children;
+    while (child != nullptr) {
+        const xmlNode* next = child->next;
         if (child->type == XML_ELEMENT_NODE)
             f(child);
+        child = next;
     }
 }
+
+// Unlinks and frees an element that has been read, so that a large document does not
+// hold its whole tree and all its records at the same time.
+void release_node(const xmlNode* node);
