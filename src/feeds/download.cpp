@@ -206,6 +206,15 @@ bool download_to_tmp(const QString& address, const QString& file_name,
     return download_to_path(sent, QDir(tmp_folder()).filePath(file_name), options);
 }
 
+bool request_page(const QString& address, const DownloadOptions& options) {
+    const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = fetch_into(address, fd, options);
+    close(fd);
+    return ok;
+}
+
 bool download_second_attempt(const QString& address, const QString& file_name,
                              const DownloadOptions& options) {
     const QDir tmp(tmp_folder());

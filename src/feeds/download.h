@@ -65,6 +65,9 @@ struct DownloadOptions {
 bool download_to_tmp(const QString& address, const QString& file_name,
                      const DownloadOptions& options = {});
 
+// GET address and ignore the answer's body (counter requests).
+bool request_page(const QString& address, const DownloadOptions& options = {});
+
 // The second attempt for a feed: the same address with the environment's
 // proxy settings and a common browser User-Agent. The file is replaced only
 // when this download succeeds.

@@ -1,0 +1,123 @@
+#include "integration/processes.h"
+#include "integration/window_messages.h"
+#include "storage/relauncher.h"
+#include "support/http_server.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QThread>
+
+#include <csignal>
+#include <mutex>
+
+using namespace newsvane;
+using newsvane::test::TempHome;
+using std::chrono::milliseconds;
+
+namespace {
+
+// A stand-in fetcher that runs until it is ended: a copy of yes(1) under a
+// name of its own (the relauncher gives it no arguments).
+class StandInFetcher {
+  public:
+    explicit StandInFetcher(const TempHome& home) : path_(home.file("NvFetcherStandIn")) {
+        QFile::copy(QStringLiteral("/usr/bin/yes"), path_);
+    }
+    ~StandInFetcher() {
+        const QString name = QStringLiteral("NvFetcherStandIn");
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(entry));
+            if (exe == path_)
+                kill(entry.toInt(), SIGKILL);
+        }
+        for (int i = 0; i < 200 && count_running(name) > 0; ++i)
+            QThread::msleep(10);
+    }
+    QString path() const { return path_; }
+    int running() const { return count_running(QStringLiteral("nvfetcherstandin")); }
+
+  private:
+    QString path_;
+};
+
+// Serves the reader's messages on this thread until the condition holds or
+// five seconds pass (a guard against hanging, not a measure of speed).
+template <typename Condition> bool serve_until(Condition condition) {
+    for (int i = 0; i < 500 && !condition(); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return condition();
+}
+
+} // namespace
+
+TEST(Relauncher, StartsOneFetcherAndACompanionOnlyAfterTenTicks) {
+    TempHome home; // no reachability hosts: the network counts as up
+    StandInFetcher fetcher(home);
+    int network_up = 0;
+    WindowMessageReceiver receiver;
+    ASSERT_TRUE(receiver.listen());
+    receiver.set_handler(kMsgNetworkUp, [&](int, int) { ++network_up; });
+
+    TSynchrListaTimerThread thread({milliseconds(30), fetcher.path(), milliseconds(500)});
+    thread.start();
+    ASSERT_TRUE(serve_until([&] { return fetcher.running() == 1; }));
+    EXPECT_EQ(network_up, 1);
+
+    // While it runs, ticks only count, until the counter passes nine.
+    ASSERT_TRUE(serve_until([&] { return thread.tick_counter() >= 5; }));
+    EXPECT_EQ(fetcher.running(), 1);
+    EXPECT_EQ(network_up, 1);
+    ASSERT_TRUE(serve_until([&] { return fetcher.running() == 2; }));
+    EXPECT_EQ(network_up, 2);
+    EXPECT_LE(thread.tick_counter(), 1);
+
+    thread.stop();
+    EXPECT_TRUE(serve_until([&] { return thread.isFinished(); }));
+}
+
+TEST(Relauncher, StopEndsTheSleepAtOnce) {
+    TempHome home;
+    StandInFetcher fetcher(home);
+    TSynchrListaTimerThread thread({std::chrono::hours(1), fetcher.path(), milliseconds(500)});
+    thread.start();
+    thread.stop();
+    EXPECT_TRUE(thread.wait(5000)) << "the hour-long sleep was not cut short";
+    EXPECT_EQ(fetcher.running(), 0);
+}
+
+TEST(Relauncher, SelfOwnedThreadEndsAfterStop) {
+    TempHome home;
+    StandInFetcher fetcher(home);
+    QPointer<TSynchrListaTimerThread> thread =
+        start_relauncher({std::chrono::hours(1), fetcher.path(), milliseconds(500)});
+    stop_relauncher(thread);
+    stop_relauncher(nullptr);
+    EXPECT_TRUE(serve_until([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return thread.isNull();
+    }));
+}
+
+TEST(Relauncher, CounterHitSendsTheInstallationId) {
+    TempHome home;
+    newsvane::test::HttpServer server;
+    std::mutex mutex;
+    std::string id;
+    server.raw().Get("/licznik.php", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        id = req.get_param_value("id");
+        res.set_content("ok", "text/plain");
+    });
+    server.start();
+    home.write("sys.ini", "[serwer]\nlicznik=" + server.url("/licznik.php").toUtf8() + "\n");
+    send_counter_hit(QStringLiteral("A1 B&2"));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(id, "A1 B&2");
+}
