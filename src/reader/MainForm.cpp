@@ -1,0 +1,348 @@
+#include "reader/MainForm.h"
+
+#include "integration/folders.h"
+#include "integration/log.h"
+#include "integration/processes.h"
+#include "integration/reachability.h"
+#include "integration/server_addresses.h"
+#include "integration/window_messages.h"
+#include "reader/frmDiscl.h"
+#include "reader/message_handlers.h"
+#include "reader/prompter.h"
+#include "reader/tray.h"
+#include "reader/tree_commands.h"
+#include "reader/tree_view.h"
+#include "storage/GlAdoDs.h"
+#include "storage/counters.h"
+#include "storage/item_store.h"
+#include "storage/relauncher.h"
+#include "storage/sql_error.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBox>
+#include <QToolButton>
+#include <QUrl>
+#include <QWebEngineView>
+
+namespace newsvane {
+
+namespace {
+// Reading the installation id is retried a few times, not without end, so a
+// database that cannot be opened still lets the window come up.
+constexpr int kInstallationIdAttempts = 3;
+} // namespace
+
+TfrmMain::TfrmMain(TGlAdoDs_mod& db, const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), db_(db), arguments_(arguments), prompter_(&default_prompter()) {
+    tray_ = std::make_unique<Tray>();
+    message_handlers_ = std::make_unique<MessageHandlers>(*this);
+    build_window();
+    create_window();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::set_prompter(Prompter& prompter) {
+    prompter_ = &prompter;
+}
+
+bool TfrmMain::listen_for_messages() {
+    receiver_ = std::make_unique<WindowMessageReceiver>();
+    message_handlers_->register_with(*receiver_);
+    return receiver_->listen();
+}
+
+void TfrmMain::create_window() {
+    read_installation_id();
+    show_channels_page();
+    purge_old_items();
+    state_.start_wybrany = false;
+    date_from_->setDateTime(QDateTime::currentDateTime().addDays(-1));
+    date_to_->setDateTime(QDateTime::currentDateTime());
+    icons_ = laduj_ikony();
+    apply_icons();
+    setWindowTitle(QStringLiteral("Newsvane"));
+    state_.zamykanie = false;
+    filter_combo_->addItems({QStringLiteral("Wg. tytułu"), QStringLiteral("Wg. opisu")});
+    filter_combo_->setCurrentIndex(0);
+    dsp_tree();
+    ExpandTree();
+    wire_tray();
+    banner_->setUrl(QUrl::fromLocalFile(program_file(QStringLiteral("img/reklama.html"))));
+
+    timer4_.setSingleShot(true);
+    timer4_.setInterval(3000);
+    connect(&timer4_, &QTimer::timeout, this, &TfrmMain::Timer4Timer);
+    timer5_.setSingleShot(true);
+    timer5_.setInterval(1000);
+    connect(&timer5_, &QTimer::timeout, this, &TfrmMain::Timer5Timer);
+    konfiguruj_kanaly_timer_.setInterval(20000);
+    connect(&konfiguruj_kanaly_timer_, &QTimer::timeout, this,
+            &TfrmMain::konfiguruj_kanaly_timerTimer);
+    timer4_.start();
+    timer5_.start();
+    konfiguruj_kanaly_timer_.start();
+}
+
+void TfrmMain::read_installation_id() {
+    QString id;
+    for (int attempt = 0; attempt < kInstallationIdAttempts && id.trimmed().isEmpty(); ++attempt)
+        id = get_installation_id(db_);
+    db_.set_installation_id(id.trimmed());
+}
+
+void TfrmMain::purge_old_items() {
+    try {
+        newsvane::purge_old_items(db_);
+    } catch (const SqlError& error) {
+        qCWarning(lcReader) << "old items not purged:" << error.what();
+    }
+    // Items whose channel is gone.
+    delete_channel_items(db_, 0);
+}
+
+void TfrmMain::wire_tray() {
+    tray_->set_frames(icons_.imagetrayok, icons_.logo);
+    connect(tray_.get(), &Tray::quit_requested, this, &TfrmMain::zakoncz);
+    connect(tray_.get(), &Tray::show_requested, this, &TfrmMain::pokaz);
+    connect(tray_.get(), &Tray::double_clicked, this, &TfrmMain::tray_double_click);
+    connect(tray_.get(), &Tray::balloon_clicked, message_handlers_.get(),
+            &MessageHandlers::TrayBalloonClick);
+    // Without a notification area the menu bar offers the tray's commands.
+    plik_pokaz_act_->setVisible(!tray_->available());
+    plik_zakoncz_act_->setVisible(!tray_->available());
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { tray_->menu()->popup(mapToGlobal(pos)); });
+    tray_->activate();
+}
+
+void TfrmMain::dsp_tree() {
+    tree_->dsp_tree();
+}
+
+void TfrmMain::ExpandTree() {
+    tree_->ExpandTree();
+}
+
+void TfrmMain::kanalTreeClick() {
+    if (!tree_->hasFocus())
+        tree_->setFocus();
+    pobierz_dane_dla_kanalu();
+}
+
+void TfrmMain::ustaw_na_kanale_newsvane() {
+    if (state_.start_wybrany)
+        return;
+    if (tree_->select_by_id(kTreeStartId, false)) {
+        kanalTreeClick();
+        state_.start_wybrany = true;
+    }
+}
+
+void TfrmMain::ustaw_na_kanale_wyniki_wyszukiwania() {
+    if (tree_->select_by_id(kTreeSearchId, false))
+        kanalTreeClick();
+}
+
+void TfrmMain::rozwin_ostatnio_uaktualniony_kanal() {
+    tree_->select_by_id(state_.ostatni_nowy_kanal, true);
+    kanalTreeClick();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    ustaw_na_kanale_newsvane();
+    tree_->setFocus();
+    update_new_channels_button();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (state_.zamykanie) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (tray_->available())
+        hide();
+    else
+        showMinimized();
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Minimising hides the window to the tray, where a click restores it.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_->available())
+        QTimer::singleShot(0, this, [this] { hide(); });
+}
+
+void TfrmMain::show_channels_page() {
+    nav_toolbox_->setCurrentIndex(0);
+}
+
+void TfrmMain::show_description_tab() {
+    tabs_->setCurrentIndex(0);
+}
+
+void TfrmMain::move_to_work_area_top() {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(x(), screen->availableGeometry().top());
+}
+
+void TfrmMain::pokaz() {
+    show_channels_page();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    setVisible(true);
+    move_to_work_area_top();
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::tray_double_click() {
+    show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    move_to_work_area_top();
+    tray_->set_frame(0);
+}
+
+void TfrmMain::zakoncz() {
+    state_.zamykanie = true;
+    emit program_end_requested();
+    close();
+}
+
+bool TfrmMain::uruchom_kreator(const QString& address) {
+    if (!wizard_)
+        return false;
+    return wizard_(this, address);
+}
+
+void TfrmMain::dodaj_kanal() {
+    show_description_tab();
+    tree_->setFocus();
+    if (uruchom_kreator(QString())) {
+        tree_->setFocus();
+        dsp_tree();
+        ExpandTree();
+        ustaw_na_kanale_newsvane();
+    }
+    state_.start_wybrany = false;
+    update_new_channels_button();
+}
+
+void TfrmMain::interpret_wyglad_formy(int layout) {
+    static const int tree_width[] = {200, 1, 1};
+    static const int list_height[] = {200, 1, 200};
+    if (layout < 0 || layout > 2)
+        return;
+    const int width_total = main_splitter_->width();
+    const int height_total = right_splitter_->height();
+    main_splitter_->setSizes({tree_width[layout], qMax(1, width_total - tree_width[layout])});
+    right_splitter_->setSizes({list_height[layout], qMax(1, height_total - list_height[layout])});
+    if (layout == 0)
+        update();
+}
+
+void TfrmMain::Timer4Timer() {
+    send_counter_hit(db_.installation_id());
+}
+
+void TfrmMain::Timer5Timer() {
+    timer5_.stop();
+    if (!arguments_.isEmpty()) {
+        if (uruchom_kreator(arguments_.first().trimmed())) {
+            dsp_tree();
+            ExpandTree();
+            tree_->setFocus();
+        }
+    }
+    state_.start_wybrany = false;
+    ustaw_na_kanale_newsvane();
+}
+
+void TfrmMain::konfiguruj_kanaly_timerTimer() {
+    konfiguruj_kanaly_timer_.stop();
+    update_new_channels_button();
+    if (!check_network()) {
+        konfiguruj_kanaly_timer_.start();
+        status_panel_->setText(QStringLiteral("Brak połączenia"));
+        return;
+    }
+    if (db_.startup_done())
+        return;
+    status_panel_->clear();
+    QCoreApplication::processEvents();
+    db_.set_startup_done(1);
+    uruchom_vanechan();
+}
+
+void TfrmMain::uruchom_vanechan() {
+    start_hidden(QString::fromLatin1(kMaintenanceProgram));
+}
+
+void TfrmMain::update_new_channels_button() {
+    int count = 0;
+    try {
+        count = count_new_channels(db_);
+    } catch (const SqlError& error) {
+        qCWarning(lcReader) << "new channels not counted:" << error.what();
+    }
+    new_channels_btn_->setVisible(count > 0);
+    for (QAction* action : new_channels_btn_->actions())
+        action->setVisible(count > 0);
+}
+
+void TfrmMain::open_site_page(const QString& path) {
+    QString site = server_address(ServerAddress::WebSite);
+    if (site.isEmpty()) {
+        qCDebug(lcReader) << "no web site address set";
+        return;
+    }
+    if (!site.endsWith(QLatin1Char('/')))
+        site += QLatin1Char('/');
+    QDesktopServices::openUrl(QUrl(site + path));
+}
+
+void TfrmMain::open_contact() {
+    const QString contact = server_address(ServerAddress::Contact);
+    if (contact.isEmpty()) {
+        qCDebug(lcReader) << "no contact address set";
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(contact.startsWith(QStringLiteral("mailto:"))
+                                       ? contact
+                                       : QStringLiteral("mailto:") + contact));
+}
+
+void TfrmMain::o_programie() {
+    Tdisclaimer_frm dialog(db_.installation_id(), this);
+    prompter_->run_dialog(dialog);
+}
+
+// Loading the selected node into the item list and the display pane belongs
+// to the item list (issue 7); until then a selection loads nothing.
+void TfrmMain::pobierz_dane_dla_kanalu() {}
+
+// The manual update of all channels ("Pobierz") comes with issue 7.
+void TfrmMain::pobierz_wszystkie_kanaly() {}
+
+// The manual update of the selected node ("Pobierz Newsy") comes with issue 7.
+void TfrmMain::pobierz_newsy_kanalu() {}
+
+// The search belongs to the item list (issue 7).
+void TfrmMain::szukaj_btnClick() {}
+
+// The settings dialog comes with issue 9.
+void TfrmMain::ustawienia() {}
+
+} // namespace newsvane

@@ -1,0 +1,209 @@
+#pragma once
+
+#include "reader/icons.h"
+#include "reader/main_state.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QCheckBox;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class QToolBox;
+class QToolButton;
+class QWebEngineView;
+
+namespace newsvane {
+
+class ChannelTree;
+class MessageHandlers;
+class Prompter;
+class TGlAdoDs_mod;
+class TreeCommands;
+class Tray;
+class WindowMessageReceiver;
+
+// The channel wizard: opens modally over parent with a preset address; true
+// when it closed with OK.
+using WizardRunner = std::function<bool(QWidget* parent, const QString& address)>;
+
+// The reader's main window: a frame that wires the tree, the tray, the
+// message handlers, the panes and the dialogs together. Other programs find it
+// through its window class "TfrmMain" and caption "Newsvane".
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+  public:
+    TfrmMain(TGlAdoDs_mod& db, const QStringList& arguments, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    void set_prompter(Prompter& prompter);
+    void set_wizard(WizardRunner wizard) { wizard_ = std::move(wizard); }
+    // Listens for the other programs' messages; false when the socket is taken.
+    bool listen_for_messages();
+
+    MainState& state() { return state_; }
+    TGlAdoDs_mod& db() { return db_; }
+    Prompter& prompter() { return *prompter_; }
+    ChannelTree* tree() const { return tree_; }
+    Tray& tray() { return *tray_; }
+    TreeCommands& tree_commands() { return *tree_commands_; }
+    MessageHandlers& message_handlers() { return *message_handlers_; }
+    const IconLists& icons() const { return icons_; }
+
+    // Operations the parts of the window share.
+    void dsp_tree();
+    void ExpandTree();
+    void kanalTreeClick();
+    void ustaw_na_kanale_newsvane();
+    void ustaw_na_kanale_wyniki_wyszukiwania();
+    void rozwin_ostatnio_uaktualniony_kanal();
+    // "Pokaż": the "Kanały" page, the window maximised at the work area's top.
+    void pokaz();
+    // "Zakończ": ends the program.
+    void zakoncz();
+    // Opens the channel wizard with an address; true when it closed with OK.
+    bool uruchom_kreator(const QString& address);
+    // "Nowy Kanał" / "Dodaj Kanał".
+    void dodaj_kanal();
+    // The screen layouts of the "Widok" menu: 0, 1 or 2.
+    void interpret_wyglad_formy(int layout);
+    void uruchom_vanechan();
+    void show_channels_page();
+    void show_description_tab();
+
+    // Work of later parts of the window, reached from menus and tool bars.
+    void pobierz_dane_dla_kanalu();
+    void pobierz_wszystkie_kanaly();
+    void pobierz_newsy_kanalu();
+    void szukaj_btnClick();
+    void ustawienia();
+    void o_programie();
+
+    // Widgets the tests and the other parts reach.
+    QAction* koniec_action() const { return koniec_act_; }
+    QAction* plik_pokaz_action() const { return plik_pokaz_act_; }
+    QAction* plik_zakoncz_action() const { return plik_zakoncz_act_; }
+    QList<QAction*> layout_actions() const { return layout_acts_; }
+    QList<QAction*> tree_actions() const { return tree_acts_; }
+    QMenu* tree_menu() const { return tree_menu_; }
+    QWidget* tree_panel() const { return nav_pane_; }
+    QWidget* list_panel() const { return list_panel_; }
+    QSplitter* vertical_splitter() const { return main_splitter_; }
+    QSplitter* horizontal_splitter() const { return right_splitter_; }
+    QToolBox* navigation_pane() const { return nav_toolbox_; }
+    QTabWidget* display_tabs() const { return tabs_; }
+    QLabel* status_panel() const { return status_panel_; }
+    QToolButton* new_channels_button() const { return new_channels_btn_; }
+    QTimer& timer4() { return timer4_; }
+    QTimer& timer5() { return timer5_; }
+    QTimer& konfiguruj_kanaly_timer() { return konfiguruj_kanaly_timer_; }
+
+  signals:
+    // "Zakończ" was chosen: the application's event loop ends.
+    void program_end_requested();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    // Building the window (MainForm_layout.cpp).
+    void build_window();
+    void build_menus();
+    QWidget* build_top_panel();
+    QWidget* build_navigation_pane();
+    QWidget* build_channels_page();
+    QWidget* build_search_page();
+    QWidget* build_list_panel();
+    QWidget* build_filter_row();
+    QWidget* build_display_tabs();
+    QWidget* build_description_tab();
+    QWidget* build_page_tab();
+    void build_tree_commands();
+    void build_status_bar();
+    void apply_icons();
+
+    // Creation steps and timers (MainForm.cpp).
+    void create_window();
+    void read_installation_id();
+    void purge_old_items();
+    void wire_tray();
+    void Timer4Timer();
+    void Timer5Timer();
+    void konfiguruj_kanaly_timerTimer();
+    void update_new_channels_button();
+    void tray_double_click();
+    void move_to_work_area_top();
+    void open_site_page(const QString& path);
+    void open_contact();
+
+    TGlAdoDs_mod& db_;
+    QStringList arguments_;
+    Prompter* prompter_;
+    MainState state_;
+    IconLists icons_;
+    WizardRunner wizard_;
+
+    std::unique_ptr<Tray> tray_;
+    std::unique_ptr<TreeCommands> tree_commands_;
+    std::unique_ptr<MessageHandlers> message_handlers_;
+    std::unique_ptr<WindowMessageReceiver> receiver_;
+
+    QTimer timer4_;
+    QTimer timer5_;
+    QTimer konfiguruj_kanaly_timer_;
+
+    QWidget* top_panel_ = nullptr;
+    QToolBar* top_toolbar_ = nullptr;
+    QList<QAction*> top_acts_;
+    QWebEngineView* banner_ = nullptr;
+    QSplitter* main_splitter_ = nullptr;
+    QSplitter* right_splitter_ = nullptr;
+    QWidget* nav_pane_ = nullptr;
+    QToolBox* nav_toolbox_ = nullptr;
+    ChannelTree* tree_ = nullptr;
+    QToolBar* tree_toolbar_ = nullptr;
+    QMenu* tree_menu_ = nullptr;
+    QList<QAction*> tree_acts_;
+    QLabel* catalog_label_ = nullptr;
+    QProgressBar* catalog_progress1_ = nullptr;
+    QProgressBar* catalog_progress2_ = nullptr;
+    QLineEdit* search_edit_ = nullptr;
+    QCheckBox* search_title_chk_ = nullptr;
+    QCheckBox* search_body_chk_ = nullptr;
+    QWidget* list_panel_ = nullptr;
+    QToolBar* list_toolbar_ = nullptr;
+    QList<QAction*> list_acts_;
+    QLineEdit* filter_edit_ = nullptr;
+    QComboBox* filter_combo_ = nullptr;
+    QDateEdit* date_from_ = nullptr;
+    QDateEdit* date_to_ = nullptr;
+    QTableView* grid_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QWebEngineView* display_pane_ = nullptr;
+    QToolButton* new_channels_btn_ = nullptr;
+    QWidget* page_container_ = nullptr;
+    QLineEdit* address_edit_ = nullptr;
+    QList<QAction*> page_acts_;
+    QLabel* status_panel_ = nullptr;
+    QMenu* layout_menu_ = nullptr;
+    QList<QAction*> layout_acts_;
+    QAction* koniec_act_ = nullptr;
+    QAction* plik_pokaz_act_ = nullptr;
+    QAction* plik_zakoncz_act_ = nullptr;
+};
+
+} // namespace newsvane

@@ -1,0 +1,398 @@
+// Building the main window's widgets, menus and tool bars.
+#include "reader/MainForm.h"
+
+#include "integration/folders.h"
+#include "reader/form_style.h"
+#include "reader/tray.h"
+#include "reader/tree_commands.h"
+#include "reader/tree_view.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolBox>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace newsvane {
+
+namespace {
+
+constexpr int kTopPanelHeight = 70;
+constexpr int kBannerWidth = 451;
+constexpr int kTreePanelWidth = 259;
+constexpr int kListPanelHeight = 139;
+constexpr int kSplitterMinimum = 40;
+
+QToolBar* small_toolbar() {
+    auto* bar = new QToolBar;
+    bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setMovable(false);
+    return bar;
+}
+
+QWidget* column(QWidget* first, QWidget* second, QWidget* third = nullptr) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(first);
+    layout->addWidget(second, 1);
+    if (third)
+        layout->addWidget(third);
+    return box;
+}
+
+// A web view for feed text and pages: scripts off, no plug-ins.
+QWebEngineView* quiet_web_view() {
+    auto* view = new QWebEngineView;
+    QWebEngineSettings* settings = view->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    view->setUrl(QUrl(QStringLiteral("about:blank")));
+    return view;
+}
+
+} // namespace
+
+void TfrmMain::build_window() {
+    setObjectName(QStringLiteral("TfrmMain"));
+    apply_form_font(this);
+    resize(1022, 702);
+    build_menus();
+
+    main_splitter_ = new QSplitter(Qt::Horizontal);
+    right_splitter_ = new QSplitter(Qt::Vertical);
+    nav_pane_ = build_navigation_pane();
+    list_panel_ = build_list_panel();
+    right_splitter_->addWidget(list_panel_);
+    right_splitter_->addWidget(build_display_tabs());
+    right_splitter_->setStretchFactor(1, 1);
+    right_splitter_->setSizes({kListPanelHeight, 500});
+    main_splitter_->addWidget(nav_pane_);
+    main_splitter_->addWidget(right_splitter_);
+    main_splitter_->setStretchFactor(1, 1);
+    main_splitter_->setSizes({kTreePanelWidth, 760});
+    nav_pane_->setMinimumWidth(1);
+    list_panel_->setMinimumHeight(1);
+    for (QSplitter* splitter : {main_splitter_, right_splitter_}) {
+        splitter->setChildrenCollapsible(false);
+        splitter->setHandleWidth(5);
+        splitter->setStyleSheet(
+            QStringLiteral("QSplitter::handle { background: palette(button); }"));
+    }
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    top_panel_ = build_top_panel();
+    layout->addWidget(top_panel_);
+    layout->addWidget(main_splitter_, 1);
+    setCentralWidget(central);
+    build_status_bar();
+    build_tree_commands();
+}
+
+void TfrmMain::build_menus() {
+    QMenu* plik = menuBar()->addMenu(QStringLiteral("Plik"));
+    koniec_act_ = plik->addAction(QStringLiteral("Koniec"), this, [this] { close(); });
+    plik_pokaz_act_ = plik->addAction(QStringLiteral("Pokaż"), this, [this] { pokaz(); });
+    plik_zakoncz_act_ = plik->addAction(QStringLiteral("Zakończ"), this, [this] { zakoncz(); });
+
+    QMenu* program = menuBar()->addMenu(QStringLiteral("Program"));
+    program->addAction(QStringLiteral("Ustawienia"), this, [this] { ustawienia(); });
+
+    QMenu* kanaly = menuBar()->addMenu(QStringLiteral("Kanały RSS"));
+    kanaly->addAction(QStringLiteral("Największy polski katalog RSS"), this,
+                      [this] { open_site_page(QStringLiteral("katalog_rss.php?z=1")); });
+
+    QMenu* pomoc = menuBar()->addMenu(QStringLiteral("Pomoc"));
+    pomoc->addAction(QStringLiteral("O programie"), this, [this] { o_programie(); });
+    pomoc->addAction(QStringLiteral("Pomoc programu"), this,
+                     [this] { open_site_page(QStringLiteral("pomoc.php")); });
+    pomoc->addAction(QStringLiteral("Kontakt"), this, [this] { open_contact(); });
+}
+
+QWidget* TfrmMain::build_top_panel() {
+    top_toolbar_ = new QToolBar;
+    top_toolbar_->setIconSize(QSize(32, 32));
+    top_toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    top_toolbar_->setMovable(false);
+    top_acts_ = {
+        top_toolbar_->addAction(QStringLiteral("Nowy Kanał"), this, [this] { dodaj_kanal(); }),
+        top_toolbar_->addAction(QStringLiteral("Pobierz"), this,
+                                [this] { pobierz_wszystkie_kanaly(); }),
+        top_toolbar_->addAction(QStringLiteral("Ustawienia"), this, [this] { ustawienia(); }),
+    };
+    layout_menu_ = new QMenu(this);
+    const QStringList layouts = {QStringLiteral("Kanały, newsy i przeglądarka"),
+                                 QStringLiteral("Przeglądarka"),
+                                 QStringLiteral("Newsy i przeglądarka")};
+    for (int i = 0; i < layouts.size(); ++i)
+        layout_acts_.append(
+            layout_menu_->addAction(layouts[i], this, [this, i] { interpret_wyglad_formy(i); }));
+    auto* widok = new QToolButton;
+    widok->setText(QStringLiteral("Widok"));
+    widok->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    widok->setIconSize(QSize(32, 32));
+    widok->setMenu(layout_menu_);
+    widok->setPopupMode(QToolButton::InstantPopup);
+    top_acts_.append(top_toolbar_->addWidget(widok));
+
+    banner_ = new QWebEngineView;
+    banner_->setFixedWidth(kBannerWidth);
+    connect(banner_, &QWebEngineView::loadFinished, this, [this] {
+        banner_->page()->runJavaScript(QStringLiteral("document.body.style.overflowX='hidden';"
+                                                      "document.body.style.overflowY='hidden';"),
+                                       QWebEngineScript::ApplicationWorld);
+    });
+
+    auto* panel = new QWidget;
+    panel->setFixedHeight(kTopPanelHeight);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(top_toolbar_);
+    layout->addStretch();
+    layout->addWidget(banner_);
+    return panel;
+}
+
+QWidget* TfrmMain::build_navigation_pane() {
+    nav_toolbox_ = new QToolBox;
+    nav_toolbox_->addItem(build_channels_page(), QStringLiteral("Kanały"));
+    nav_toolbox_->addItem(build_search_page(), QStringLiteral("Wyszukiwanie"));
+    nav_toolbox_->setMinimumWidth(1);
+    return nav_toolbox_;
+}
+
+QWidget* TfrmMain::build_channels_page() {
+    tree_toolbar_ = small_toolbar();
+    tree_ = new ChannelTree(db_, state_);
+
+    catalog_label_ = new QLabel;
+    catalog_progress1_ = new QProgressBar;
+    catalog_progress2_ = new QProgressBar;
+    auto* foot = new QWidget;
+    auto* foot_layout = new QVBoxLayout(foot);
+    foot_layout->setContentsMargins(2, 2, 2, 2);
+    foot_layout->addWidget(catalog_label_);
+    for (QProgressBar* bar : {catalog_progress1_, catalog_progress2_}) {
+        bar->setFixedHeight(10);
+        bar->setTextVisible(false);
+        bar->setVisible(false);
+        foot_layout->addWidget(bar);
+    }
+    return column(tree_toolbar_, tree_, foot);
+}
+
+QWidget* TfrmMain::build_search_page() {
+    search_edit_ = new QLineEdit;
+    search_title_chk_ = new QCheckBox(QStringLiteral("W tytule"));
+    search_title_chk_->setChecked(true);
+    search_body_chk_ = new QCheckBox(QStringLiteral("W treści"));
+    auto* szukaj = new QPushButton(QStringLiteral("Szukaj"));
+    connect(szukaj, &QPushButton::clicked, this, [this] { szukaj_btnClick(); });
+    connect(search_edit_, &QLineEdit::returnPressed, this, [this] { szukaj_btnClick(); });
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(search_edit_);
+    layout->addWidget(search_title_chk_);
+    layout->addWidget(search_body_chk_);
+    layout->addWidget(szukaj);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* TfrmMain::build_list_panel() {
+    list_toolbar_ = small_toolbar();
+    const QStringList hints = {QStringLiteral("Zaznacz Wszystkie"),
+                               QStringLiteral("Odznacz Wszystkie"),
+                               QStringLiteral("Pokaż bieżący"),
+                               QStringLiteral("Pokaż zaznaczone"),
+                               QStringLiteral("Zaznacz wszystkie jako przeczytane"),
+                               QStringLiteral("Zakładki"),
+                               QStringLiteral("Widok pełny"),
+                               QStringLiteral("Widok opis"),
+                               QStringLiteral("Wyślij link mailem"),
+                               QStringLiteral("Usuń"),
+                               QStringLiteral("Wyczyść wszystkie wiadomości zebrane przez Łowcę")};
+    for (const QString& hint : hints) {
+        QAction* action = list_toolbar_->addAction(hint);
+        action->setToolTip(hint);
+        list_acts_.append(action);
+    }
+    // The hunter button shows only while the hunter node is loaded.
+    list_acts_.last()->setVisible(false);
+
+    auto* model = new QStandardItemModel(0, 8, this);
+    model->setHorizontalHeaderLabels({QString(), QString(), QString(), QStringLiteral("Tytuł"),
+                                      QStringLiteral("Opis"), QStringLiteral("Data publikacji"),
+                                      QStringLiteral("Data pobrania"), QStringLiteral("Żródło")});
+    grid_ = new QTableView;
+    grid_->setModel(model);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->verticalHeader()->setVisible(false);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    const int widths[] = {30, 30, 30, 250, 150, 150, 120, 150};
+    for (int c = 0; c < 8; ++c)
+        grid_->setColumnWidth(c, widths[c]);
+    grid_->setColumnHidden(6, true);
+    list_panel_ = column(list_toolbar_, build_filter_row(), grid_);
+    return list_panel_;
+}
+
+QWidget* TfrmMain::build_filter_row() {
+    filter_edit_ = new QLineEdit;
+    filter_combo_ = new QComboBox;
+    date_from_ = new QDateEdit;
+    date_to_ = new QDateEdit;
+    for (QDateEdit* date : {date_from_, date_to_}) {
+        date->setCalendarPopup(true);
+        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Filtruj")));
+    layout->addWidget(filter_edit_, 1);
+    layout->addWidget(filter_combo_);
+    layout->addSpacing(12);
+    layout->addWidget(new QLabel(QStringLiteral("Od:")));
+    layout->addWidget(date_from_);
+    layout->addWidget(new QLabel(QStringLiteral("Do:")));
+    layout->addWidget(date_to_);
+    return row;
+}
+
+QWidget* TfrmMain::build_display_tabs() {
+    tabs_ = new QTabWidget;
+    tabs_->addTab(build_description_tab(), QStringLiteral("Opis"));
+    tabs_->addTab(build_page_tab(), QStringLiteral("Strona"));
+    return tabs_;
+}
+
+QWidget* TfrmMain::build_description_tab() {
+    QToolBar* bar = small_toolbar();
+    bar->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                   QStringLiteral("Drukuj"));
+    new_channels_btn_ = new QToolButton;
+    new_channels_btn_->setText(QStringLiteral("Nowe Kanały"));
+    new_channels_btn_->setToolTip(QStringLiteral("Pojawiły się nowe kanały w katalogu Newsvane"));
+    new_channels_btn_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(new_channels_btn_, &QToolButton::clicked, this, [this] { dodaj_kanal(); });
+    bar->addWidget(new_channels_btn_)->setVisible(false);
+    display_pane_ = quiet_web_view();
+    return column(bar, display_pane_);
+}
+
+QWidget* TfrmMain::build_page_tab() {
+    QToolBar* bar = small_toolbar();
+    address_edit_ = new QLineEdit;
+    const struct {
+        QStyle::StandardPixmap icon;
+        const char* hint;
+    } buttons[] = {{QStyle::SP_ArrowRight, "Idź do strony"},
+                   {QStyle::SP_ArrowBack, "Poprzednia"},
+                   {QStyle::SP_ArrowForward, "Nastepna"},
+                   {QStyle::SP_BrowserStop, "Stop"},
+                   {QStyle::SP_BrowserReload, "Odśwież"},
+                   {QStyle::SP_FileDialogContentsView, "Wyszukaj"},
+                   {QStyle::SP_FileDialogDetailedView, "Drukuj"}};
+    bar->addWidget(address_edit_);
+    for (const auto& button : buttons)
+        page_acts_.append(
+            bar->addAction(style()->standardIcon(button.icon), QString::fromUtf8(button.hint)));
+    page_container_ = new QWidget;
+    page_container_->setAutoFillBackground(true);
+    QPalette white = page_container_->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    page_container_->setPalette(white);
+    auto* page_layout = new QVBoxLayout(page_container_);
+    page_layout->setContentsMargins(0, 0, 0, 0);
+    return column(bar, page_container_);
+}
+
+void TfrmMain::build_tree_commands() {
+    tree_commands_ = std::make_unique<TreeCommands>(*this);
+    tree_menu_ = new QMenu(this);
+    struct Command {
+        const char* caption;
+        const char* hint;
+        std::function<void()> run;
+    };
+    const Command commands[] = {
+        {"Dodaj Katalog", "Dodaj Katalog", [this] { tree_commands_->dodaj_katalog(); }},
+        {"Dodaj Kanał", "Dodaj kanał", [this] { dodaj_kanal(); }},
+        {"Pobierz Newsy", "Pobierz Newsy", [this] { pobierz_newsy_kanalu(); }},
+        {"Właściwości", "Właściwości", [this] { tree_commands_->wlasciwosci(); }},
+        {"Usuń kanał", "Usuń Kanał", [this] { tree_commands_->usun(); }},
+        {"Wyczyść kanał", "Wyczyść Kanał", [this] { tree_commands_->wyczysc(); }},
+    };
+    for (const Command& command : commands) {
+        QAction* item =
+            tree_menu_->addAction(QString::fromUtf8(command.caption), this, command.run);
+        QAction* button =
+            tree_toolbar_->addAction(QString::fromUtf8(command.caption), this, command.run);
+        button->setToolTip(QString::fromUtf8(command.hint));
+        tree_acts_.append(item);
+        if (tree_acts_.size() == 2)
+            tree_menu_->addSeparator();
+        tree_acts_.append(button);
+    }
+    connect(tree_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { tree_menu_->popup(tree_->viewport()->mapToGlobal(pos)); });
+    connect(tree_, &ChannelTree::node_activated, this, [this] { kanalTreeClick(); });
+    connect(tree_, &ChannelTree::node_dropped, this,
+            [this](QTreeWidgetItem* target) { tree_commands_->kanalTreeDragDrop(target); });
+}
+
+void TfrmMain::build_status_bar() {
+    status_panel_ = new QLabel;
+    status_panel_->setMinimumWidth(50);
+    statusBar()->addWidget(status_panel_);
+}
+
+void TfrmMain::apply_icons() {
+    setWindowIcon(icons_.logo);
+    tree_->set_icons(icons_.tree);
+    for (int i = 0; i < top_acts_.size(); ++i)
+        top_acts_[i]->setIcon(icon_at(icons_.global_menu, i));
+    if (auto* widok = qobject_cast<QToolButton*>(top_toolbar_->widgetForAction(top_acts_.last())))
+        widok->setIcon(icon_at(icons_.global_menu, 3));
+    for (int i = 0; i < layout_acts_.size(); ++i)
+        layout_acts_[i]->setIcon(icon_at(icons_.global_menu, 4 + i));
+    // Menu and tool-bar actions alternate in tree_acts_.
+    for (int i = 0; i < tree_acts_.size(); ++i)
+        tree_acts_[i]->setIcon(icon_at(icons_.popuptree, i / 2));
+    for (int i = 0; i < list_acts_.size(); ++i)
+        list_acts_[i]->setIcon(icon_at(icons_.menugrid, i));
+    for (int i = 0; i < nav_toolbox_->count(); ++i)
+        nav_toolbox_->setItemIcon(i, icon_at(icons_.navigator, i));
+    new_channels_btn_->setIcon(icon_at(icons_.tree, 7));
+}
+
+} // namespace newsvane

@@ -1,0 +1,238 @@
+#include "reader/tree_view.h"
+
+#include "integration/log.h"
+#include "reader/main_state.h"
+#include "storage/GlAdoDs.h"
+#include "storage/sql_error.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTreeWidgetItemIterator>
+
+namespace newsvane {
+
+namespace {
+
+constexpr int kModeCatalog = 0;
+constexpr int kModeUser = 1;
+
+struct NodeImages {
+    int image;
+    int selected;
+};
+
+NodeImages images_for(const TKanalTree& row, int mode) {
+    const bool channel = row.kanal_typ == kKindChannel;
+    if (mode == kModeUser)
+        return channel ? NodeImages{6, 6} : NodeImages{4, 5};
+    if (row.kanal_id == kTreeHunterId)
+        return {8, 8};
+    return channel ? NodeImages{3, 3} : NodeImages{0, 1};
+}
+
+bool is_folder_kind(int kind) {
+    return kind == kKindFixed || kind == kKindFolder || kind == kKindFolderOfFolders;
+}
+
+} // namespace
+
+QString ascii_lower(const QString& text) {
+    QString folded = text;
+    for (QChar& c : folded) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return folded;
+}
+
+ChannelTree::ChannelTree(TGlAdoDs_mod& db, MainState& state, QWidget* parent)
+    : QTreeWidget(parent), db_(db), state_(state) {
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+    setIndentation(19);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void ChannelTree::dsp_tree() {
+    clear();
+    state_.wezel_przeciagany = nullptr;
+    state_.lista_drzewa.clear();
+    try {
+        load_tree_list(db_, state_.lista_drzewa, -1);
+    } catch (const SqlError& error) {
+        qCWarning(lcReader) << "tree not readable:" << error.what();
+        state_.lista_drzewa.clear();
+    }
+    ListToTree(-1, kModeCatalog, nullptr);
+}
+
+void ChannelTree::ListToTree(int parent_id, int tryb_ikon, QTreeWidgetItem* parent) {
+    // The mode set by a row stays in force for the rows after it at this level.
+    for (const TKanalTree& row : std::as_const(state_.lista_drzewa)) {
+        if (row.kanal_parent != parent_id)
+            continue;
+        if (row.kanal_id == kTreeRootId)
+            tryb_ikon = kModeUser;
+        else if (row.kanal_id >= kTreeBookmarksId && row.kanal_id <= kTreeHunterId)
+            tryb_ikon = kModeCatalog;
+        auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+        node->setText(0, row.kanal_nazwa);
+        node->setData(0, kNodeIdRole, row.kanal_id);
+        const NodeImages images = images_for(row, tryb_ikon);
+        set_node_icon(node, images.image, images.selected);
+        ListToTree(row.kanal_id, tryb_ikon, node);
+    }
+}
+
+void ChannelTree::set_node_icon(QTreeWidgetItem* node, int image, int selected) {
+    node->setData(0, kNodeImageRole, image);
+    node->setData(0, kNodeSelectedRole, selected);
+    QIcon icon;
+    const QIcon normal = icon_at(icons_, image);
+    const QIcon chosen = icon_at(icons_, selected);
+    for (const QSize& size : normal.availableSizes())
+        icon.addPixmap(normal.pixmap(size), QIcon::Normal);
+    for (const QSize& size : chosen.availableSizes())
+        icon.addPixmap(chosen.pixmap(size), QIcon::Selected);
+    node->setIcon(0, icon);
+}
+
+void ChannelTree::ExpandTree() {
+    static const QStringList expanded = {
+        QStringLiteral("reklama"), QStringLiteral("kanały użytkownika"), QStringLiteral("news")};
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        QTreeWidgetItem* node = *it;
+        if (node_id(node) == kTreeStartId)
+            node->setExpanded(true);
+        if (expanded.contains(ascii_lower(node->text(0))))
+            expandRecursively(indexFromItem(node));
+    }
+}
+
+int ChannelTree::node_id(const QTreeWidgetItem* node) {
+    return node ? node->data(0, kNodeIdRole).toInt() : 0;
+}
+
+QTreeWidgetItem* ChannelTree::find_by_id(int id) const {
+    for (QTreeWidgetItemIterator it(const_cast<ChannelTree*>(this)); *it; ++it) {
+        if (node_id(*it) == id)
+            return *it;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* ChannelTree::find_by_caption(const QString& caption) const {
+    const QString wanted = ascii_lower(caption);
+    for (QTreeWidgetItemIterator it(const_cast<ChannelTree*>(this)); *it; ++it) {
+        if (ascii_lower((*it)->text(0)) == wanted)
+            return *it;
+    }
+    return nullptr;
+}
+
+bool ChannelTree::select_by_id(int id, bool expand_all) {
+    QTreeWidgetItem* node = find_by_id(id);
+    if (!node)
+        return false;
+    setCurrentItem(node);
+    if (expand_all)
+        expandRecursively(indexFromItem(node));
+    return true;
+}
+
+QTreeWidgetItem* ChannelTree::selected_node() const {
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+TKanalTree ChannelTree::read_row(const QTreeWidgetItem* node) const {
+    TKanalTree row;
+    if (node)
+        load_tree_row(db_, node_id(node), row);
+    return row;
+}
+
+void ChannelTree::PobierzZagniezdzoneId(const QTreeWidgetItem* node, QString& ids) const {
+    const TKanalTree row = read_row(node);
+    if (!is_folder_kind(row.kanal_typ))
+        return;
+    ids += QString::number(row.kanal_id) + QLatin1Char(',');
+    for (int i = 0; i < node->childCount(); ++i)
+        PobierzZagniezdzoneId(node->child(i), ids);
+}
+
+bool ChannelTree::is_in_subtree(const QTreeWidgetItem* node, const QTreeWidgetItem* dropped) {
+    for (const QTreeWidgetItem* n = dropped; n; n = n->parent()) {
+        if (n == node)
+            return true;
+    }
+    return false;
+}
+
+void ChannelTree::mousePressEvent(QMouseEvent* event) {
+    state_.wezel_przeciagany = itemAt(event->position().toPoint());
+    QTreeWidget::mousePressEvent(event);
+}
+
+void ChannelTree::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit node_activated();
+}
+
+void ChannelTree::keyReleaseEvent(QKeyEvent* event) {
+    QTreeWidget::keyReleaseEvent(event);
+    emit node_activated();
+}
+
+void ChannelTree::startDrag(Qt::DropActions actions) {
+    // Only the user's own nodes move: those under node 1 or a user folder.
+    const TKanalTree row = read_row(state_.wezel_przeciagany);
+    if (row.kanal_parent != kTreeRootId && row.kanal_parent <= kLastCatalogId)
+        return;
+    QTreeWidget::startDrag(actions);
+}
+
+bool ChannelTree::from_this_tree(const QDropEvent* event) const {
+    return event->source() == this;
+}
+
+void ChannelTree::dragEnterEvent(QDragEnterEvent* event) {
+    if (from_this_tree(event))
+        QTreeWidget::dragEnterEvent(event);
+    else
+        event->ignore();
+}
+
+void ChannelTree::dragMoveEvent(QDragMoveEvent* event) {
+    if (from_this_tree(event))
+        QTreeWidget::dragMoveEvent(event);
+    else
+        event->ignore();
+}
+
+void ChannelTree::dropEvent(QDropEvent* event) {
+    if (!from_this_tree(event)) {
+        event->ignore();
+        return;
+    }
+    // The move is done by the handler; the drag must not remove the source.
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    emit node_dropped(itemAt(event->position().toPoint()));
+}
+
+} // namespace newsvane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "reader/icons.h"
+#include "storage/tree_store.h"
+
+#include <QList>
+#include <QTreeWidget>
+
+namespace newsvane {
+
+struct MainState;
+class TGlAdoDs_mod;
+
+// Item data roles of a tree node.
+inline constexpr int kNodeIdRole = Qt::UserRole;           // kanal_id
+inline constexpr int kNodeImageRole = Qt::UserRole + 1;    // image index
+inline constexpr int kNodeSelectedRole = Qt::UserRole + 2; // selected image index
+
+// Folds A-Z only, as the tree's caption comparisons do.
+QString ascii_lower(const QString& text);
+
+// The channel tree of the main window: nodes built from the tb_kanaltree rows,
+// each carrying its kanal_id, and the drag and drop of nodes inside the tree.
+class ChannelTree : public QTreeWidget {
+    Q_OBJECT
+  public:
+    ChannelTree(TGlAdoDs_mod& db, MainState& state, QWidget* parent = nullptr);
+
+    void set_icons(const ImageList& icons) { icons_ = icons; }
+
+    // Rebuilds the whole tree from the visible rows of the store.
+    void dsp_tree();
+    // Adds the rows under parent_id below parent (top level when null).
+    void ListToTree(int parent_id, int tryb_ikon, QTreeWidgetItem* parent);
+    // Expands the start node one level and the named folders fully.
+    void ExpandTree();
+
+    static int node_id(const QTreeWidgetItem* node);
+    // The first node in tree order with that id / caption (A-Z case folded).
+    QTreeWidgetItem* find_by_id(int id) const;
+    QTreeWidgetItem* find_by_caption(const QString& caption) const;
+    // Selects the first node with that id; false when there is none.
+    bool select_by_id(int id, bool expand_all);
+    QTreeWidgetItem* selected_node() const;
+
+    // The row behind a node, read anew; defaults when it cannot be read.
+    TKanalTree read_row(const QTreeWidgetItem* node) const;
+    // Appends "id," for every folder of the node's subtree, node included.
+    void PobierzZagniezdzoneId(const QTreeWidgetItem* node, QString& ids) const;
+    // True when dropped is node itself or lies below it.
+    static bool is_in_subtree(const QTreeWidgetItem* node, const QTreeWidgetItem* dropped);
+
+  signals:
+    // A click or a key release in the tree: load the selected node.
+    void node_activated();
+    // A node of this tree was dropped onto target (null: onto no node).
+    void node_dropped(QTreeWidgetItem* target);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void startDrag(Qt::DropActions actions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void set_node_icon(QTreeWidgetItem* node, int image, int selected);
+    bool from_this_tree(const QDropEvent* event) const;
+
+    TGlAdoDs_mod& db_;
+    MainState& state_;
+    ImageList icons_;
+};
+
+} // namespace newsvane

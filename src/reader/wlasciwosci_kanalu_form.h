@@ -1,0 +1,60 @@
+#pragma once
+
+#include "storage/tree_store.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+
+namespace newsvane {
+
+class Prompter;
+class TGlAdoDs_mod;
+
+// "Wlasciwosci kanalu": name, address, update period, notifications,
+// retention and credentials of one tree row, stored on " Zapisz".
+class Twlasciwosci_kanalu_frm : public QDialog {
+    Q_OBJECT
+  public:
+    Twlasciwosci_kanalu_frm(TGlAdoDs_mod& db, Prompter& prompter, QWidget* parent = nullptr);
+
+    void set_row(const TKanalTree& row);
+    TKanalTree row() const { return row_; }
+
+    QLineEdit* name_edit() const { return nazwa_edt_; }
+    QLineEdit* link_edit() const { return link_edt_; }
+    QComboBox* minutes_box() const { return minuty_cb_; }
+    QComboBox* period_box() const { return okres_cb_; }
+    QCheckBox* notify_box() const { return powiadomienia_chk_; }
+    QLineEdit* user_edit() const { return user_edt_; }
+    QLineEdit* password_edit() const { return haslo_edt_; }
+    QPushButton* save_button() const { return zapisz_btn_; }
+    QPushButton* cancel_button() const { return anuluj_btn_; }
+
+  private:
+    QWidget* build_tab();
+    QWidget* build_name_group();
+    QWidget* build_update_group();
+    void fill_boxes();
+    void zapisz_btnClick();
+
+    TGlAdoDs_mod& db_;
+    Prompter& prompter_;
+    TKanalTree row_;
+    QLineEdit* nazwa_edt_ = nullptr;
+    QLineEdit* link_edt_ = nullptr;
+    QComboBox* minuty_cb_ = nullptr;
+    QComboBox* okres_cb_ = nullptr;
+    QCheckBox* powiadomienia_chk_ = nullptr;
+    QLineEdit* user_edt_ = nullptr;
+    QLineEdit* haslo_edt_ = nullptr;
+    QPushButton* zapisz_btn_ = nullptr;
+    QPushButton* anuluj_btn_ = nullptr;
+    QStatusBar* status_ = nullptr;
+};
+
+} // namespace newsvane
