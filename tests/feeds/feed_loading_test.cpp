@@ -81,8 +81,10 @@ TEST(FeedLoading, BrokenDocumentsAreReadAsFarAsTheyGo) {
 
     const ParsedFeed bad = parse_fixture("bad_bytes_1250.xml");
     EXPECT_EQ(bad.channel.chnl_title, "Bad bytes");
-    ASSERT_GE(bad.items.size(), 1);
+    ASSERT_EQ(bad.items.size(), 3);
     EXPECT_EQ(bad.items[0].item_title, QString::fromUtf8("Before łódź"));
+    EXPECT_TRUE(bad.items[1].item_title.startsWith("Broken "));
+    EXPECT_EQ(bad.items[2].item_title, "After");
 }
 
 TEST(FeedLoading, NoExternalEntitiesNoNetworkAndBoundedExpansion) {
