@@ -1,0 +1,70 @@
+#pragma once
+
+#include "feed_server.h"
+#include "storage/storage_fixture.h"
+
+#include "storage/channel_store.h"
+#include "storage/tree_store.h"
+
+#include <QDateTime>
+
+// A database of the test's engine with channels pointing at a FeedServer.
+namespace newsvane::test {
+
+struct ChannelSpec {
+    int tree_id = 0;
+    std::string feed;                // the FeedServer name
+    qint64 seconds_since_update = 0; // negative: an update time in the future
+    int period = 60;
+    int notifications = 1;
+    int hidden = 0;
+    bool metadata_row = true; // false: kanal_channel_id points at no row
+};
+
+class FetcherTest : public StorageTest {
+  protected:
+    // The fetcher's modules on a database the reader has brought up to date
+    // (the fetcher itself never upgrades the schema).
+    TGlAdoDs_mod& open_fetcher() {
+        open(QueryModuleRole::reader);
+        return open(QueryModuleRole::fetcher);
+    }
+
+    // Stores the tree row (and its tb_channel row); the channel's chnl_id.
+    int add_channel(const ChannelSpec& spec) {
+        int channel_id = 900000 + spec.tree_id;
+        if (spec.metadata_row) {
+            TChannel channel;
+            channel.chnl_title = QString::fromStdString(spec.feed);
+            EXPECT_TRUE(save_channel(db(), channel));
+            channel_id = channel.chnl_id;
+        }
+        TKanalTree node;
+        node.kanal_id = spec.tree_id;
+        node.kanal_nazwa = QString::fromStdString(spec.feed);
+        node.kanal_typ = kKindChannel;
+        node.kanal_parent = kTreeRootId;
+        node.kanal_channel_id = channel_id;
+        node.kanal_channel_link = feeds_.url(spec.feed);
+        node.kanal_uakt_last = QDateTime::currentDateTime().addSecs(-spec.seconds_since_update);
+        node.kanal_uakt_okres = spec.period;
+        node.kanal_powiadomienia = spec.notifications;
+        node.kanal_ukryty = spec.hidden;
+        insert_tree_row(db(), node);
+        return channel_id;
+    }
+
+    TKanalTree tree_row(int id) {
+        TKanalTree row;
+        load_tree_row(db(), id, row);
+        return row;
+    }
+    int items_of(int channel_id) {
+        return count(QStringLiteral("SELECT count(*) FROM tb_item WHERE item_chanel_id=?"),
+                     {channel_id});
+    }
+
+    FeedServer feeds_;
+};
+
+} // namespace newsvane::test
