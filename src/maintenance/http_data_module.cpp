@@ -1,0 +1,74 @@
+#include "maintenance/http_data_module.h"
+
+#include "feeds/download.h"
+#include "feeds/feed_reader.h"
+#include "integration/log.h"
+#include "integration/reachability.h"
+#include "storage/GlAdoDs.h"
+#include "storage/channel_metadata_fetch.h"
+#include "storage/channel_store.h"
+#include "storage/sql_error.h"
+
+#include <QFileInfo>
+
+namespace newsvane {
+
+void Thttp_data_mod::run_maintenance() {
+    check_network();
+    refresh_catalog_channels();
+}
+
+void Thttp_data_mod::refresh_catalog_channels() {
+    QList<TKanalTree> nodes;
+    load_tree_list(db_, nodes, 5);
+    for (const TKanalTree& listed : nodes) {
+        try {
+            refresh_node(listed.kanal_id);
+        } catch (const std::exception& error) {
+            qCWarning(lcFetcher) << "catalog node" << listed.kanal_id << "left:" << error.what();
+        }
+    }
+}
+
+// The node is read again, since the reader may have given it a row meanwhile.
+void Thttp_data_mod::refresh_node(int tree_id) {
+    TKanalTree node;
+    load_tree_row(db_, tree_id, node);
+    TChannel channel;
+    reset_channel(channel);
+    if (node.kanal_id > 0)
+        load_channel(db_, node.kanal_channel_id, channel);
+    if (channel.chnl_id != 0 || node.kanal_typ != kKindChannel)
+        return;
+    const int id = fetch_catalog_metadata(node);
+    if (id == 0 || id == kUntitledFeed)
+        return;
+    node.kanal_channel_id = id;
+    set_tree_channel_id(db_, node);
+}
+
+int Thttp_data_mod::fetch_catalog_metadata(const TKanalTree& node) {
+    const QString path = download_metadata_feed(node);
+    if (path.isEmpty())
+        return 0;
+    const QFileInfo file(path);
+    if (!file.exists())
+        return 0;
+    // An empty answer gets one more try the way a browser would fetch it.
+    if (file.size() == 0)
+        download_second_attempt(node.kanal_channel_link, file.fileName());
+
+    TChannel channel;
+    reset_channel(channel);
+    if (is_feed_file(path)) {
+        QList<TItem> items;
+        parse_feed_file(path, items, channel);
+    }
+    if (channel.chnl_title.trimmed().isEmpty())
+        return kUntitledFeed;
+    if (!save_channel(db_, channel))
+        return 0;
+    return channel.chnl_id;
+}
+
+} // namespace newsvane

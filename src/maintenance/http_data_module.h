@@ -1,0 +1,38 @@
+#pragma once
+
+#include "storage/tree_store.h"
+
+// vanechan's own module: the maintenance run that gives catalog channels
+// their tb_channel rows.
+namespace newsvane {
+
+class TGlAdoDs_mod;
+
+// What fetch_catalog_metadata gives for a feed without a title.
+inline constexpr int kUntitledFeed = -666;
+
+class Thttp_data_mod {
+  public:
+    explicit Thttp_data_mod(TGlAdoDs_mod& db) : db_(db) {}
+
+    // The network test (telling the reader), then the catalog channels.
+    // Throws SqlError when the channel list cannot be read.
+    void run_maintenance();
+
+    // Gives every catalog channel without a metadata row one made from its
+    // feed; a node that fails is left for the next run. Throws SqlError when
+    // the list cannot be read.
+    void refresh_catalog_channels();
+
+    // Downloads the node's feed and stores its channel data: the new chnl_id,
+    // kUntitledFeed for a feed without a title (nothing stored), 0 when the
+    // feed could not be downloaded or stored.
+    int fetch_catalog_metadata(const TKanalTree& node);
+
+  private:
+    void refresh_node(int tree_id);
+
+    TGlAdoDs_mod& db_;
+};
+
+} // namespace newsvane

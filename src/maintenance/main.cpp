@@ -1,0 +1,27 @@
+// vanechan: the channel maintenance program. Brings the schema up to date,
+// gives catalog channels their metadata rows and ends; the fetcher relauncher
+// runs beside it meanwhile.
+#include "integration/log.h"
+#include "maintenance/http_data_module.h"
+#include "storage/GlAdoDs.h"
+#include "storage/ado_data_module.h"
+#include "storage/sql_error.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vanechan"));
+
+    // A failed connection is reported on standard error (the default reporter).
+    newsvane::Tado_data_mod data;
+    newsvane::TGlAdoDs_mod queries(data, newsvane::QueryModuleRole::maintenance);
+    newsvane::Thttp_data_mod http_data_mod(queries);
+    try {
+        http_data_mod.run_maintenance();
+    } catch (const newsvane::SqlError& error) {
+        qCWarning(lcFetcher) << "maintenance ended:" << error.what();
+        return 1;
+    }
+    return 0;
+}
