@@ -5,6 +5,7 @@
 #include "maintenance/http_data_module.h"
 #include "storage/GlAdoDs.h"
 #include "storage/ado_data_module.h"
+#include "storage/relauncher.h"
 #include "storage/sql_error.h"
 
 #include <QCoreApplication>
@@ -16,12 +17,17 @@ int main(int argc, char** argv) {
     // A failed connection is reported on standard error (the default reporter).
     newsvane::Tado_data_mod data;
     newsvane::TGlAdoDs_mod queries(data, newsvane::QueryModuleRole::maintenance);
+    // A long maintenance run keeps the fetcher going; the program does not
+    // wait for the thread when it ends.
+    newsvane::TSynchrListaTimerThread* relauncher = newsvane::start_relauncher();
     newsvane::Thttp_data_mod http_data_mod(queries);
+    int result = 0;
     try {
         http_data_mod.run_maintenance();
     } catch (const newsvane::SqlError& error) {
         qCWarning(lcFetcher) << "maintenance ended:" << error.what();
-        return 1;
+        result = 1;
     }
-    return 0;
+    newsvane::stop_relauncher(relauncher);
+    return result;
 }
