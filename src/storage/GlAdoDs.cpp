@@ -16,9 +16,17 @@ namespace {
 
 using Connection = Tado_data_mod::Connection;
 
+// An empty text is bound as an empty text: Qt would send a null QString as NULL,
+// which no comparison with '' finds.
+QVariant bound(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        return QStringLiteral("");
+    return value;
+}
+
 void bind_all(QSqlQuery& query, const QVariantList& values) {
     for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values[i]);
+        query.bindValue(i, bound(values[i]));
 }
 
 } // namespace

@@ -1,0 +1,127 @@
+#include "storage_fixture.h"
+
+#include "integration/server_addresses.h"
+#include "integration/settings_file.h"
+#include "storage/item_store.h"
+#include "storage/schema_upgrade.h"
+#include "storage/tree_store.h"
+
+using namespace newsvane;
+using namespace newsvane::test;
+
+class SchemaUpgrade : public StorageTest {
+  protected:
+    bool has_index(const QString& name) {
+        if (GetParam() == Engine::sqlite)
+            return count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' "
+                                        "AND name=?"),
+                         {name}) > 0;
+        return count(QStringLiteral("SELECT count(*) FROM information_schema.statistics WHERE "
+                                    "table_schema=database() AND index_name=?"),
+                     {name}) > 0;
+    }
+    void raw(const QString& sql) {
+        QSqlQuery query(data_->ADOConnection1());
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << query.lastError().text().toStdString();
+    }
+    void expect_current_schema() {
+        EXPECT_EQ(schema_version(db()), kCurrentSchemaVersion);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tb_verdb")), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tb_lowca WHERE lowca_id=1 AND "
+                                       "lowca_slowaklucz=''")),
+                  1);
+        TKanalTree hunter;
+        load_tree_row(db(), kTreeHunterId, hunter);
+        EXPECT_EQ(hunter.kanal_nazwa, QStringLiteral("Łowca"));
+        EXPECT_EQ(hunter.kanal_typ, kKindFixed);
+        EXPECT_EQ(hunter.kanal_parent, -1);
+        EXPECT_EQ(hunter.kanal_order, 4);
+        for (const char* index : {"item_chanel_id_idx", "item_uid_idx", "item_nowy_idx",
+                                  "item_title_idx", "item_chanel_uid_idx"})
+            EXPECT_TRUE(has_index(QString::fromLatin1(index))) << index;
+        for (const char* index : {"item_channel_id", "item_guid"})
+            EXPECT_FALSE(has_index(QString::fromLatin1(index))) << index;
+        // Step 7 leaves the title form of the key.
+        EXPECT_EQ(scalar(QStringLiteral("SELECT item_uid FROM tb_item WHERE item_id=1")).toString(),
+                  QStringLiteral("1WitamywNewsvane"));
+    }
+};
+NEWSVANE_BOTH_ENGINES(SchemaUpgrade);
+
+TEST_P(SchemaUpgrade, DatabaseWithoutVersionTableReceivesEveryStep) {
+    open_connection_only();
+    EXPECT_FALSE(data_->ADOConnection1().tables().contains(QStringLiteral("tb_verdb")));
+    query_ = std::make_unique<TGlAdoDs_mod>(*data_);
+    expect_current_schema();
+}
+
+TEST_P(SchemaUpgrade, EmptyVersionTableReceivesEveryStep) {
+    open_connection_only();
+    raw(QStringLiteral("CREATE TABLE tb_verdb (ver_id integer primary key, ver_nbint integer)"));
+    query_ = std::make_unique<TGlAdoDs_mod>(*data_, QueryModuleRole::fetcher);
+    EXPECT_EQ(schema_version(db()), -2);
+    upgrade_schema(db());
+    expect_current_schema();
+}
+
+TEST_P(SchemaUpgrade, VersionSixReceivesStepsSevenOnward) {
+    open();
+    exec(QStringLiteral("DELETE FROM tb_lowca"));
+    exec(QStringLiteral("UPDATE tb_item SET item_uid=? WHERE item_id=1"), {QStringLiteral("x")});
+    exec(db().dialect().drop_index(QStringLiteral("item_uid_idx"), QStringLiteral("tb_item")));
+    set_schema_version(db(), 6);
+    open();
+    EXPECT_EQ(schema_version(db()), kCurrentSchemaVersion);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT item_uid FROM tb_item WHERE item_id=1")).toString(),
+              QStringLiteral("1WitamywNewsvane"));
+    EXPECT_TRUE(has_index(QStringLiteral("item_uid_idx")));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tb_lowca")), 0) << "step 5 not rerun";
+}
+
+TEST_P(SchemaUpgrade, VersionNineLosesDuplicatesAndGainsTheUniqueKey) {
+    open();
+    exec(db().dialect().drop_index(QStringLiteral("item_chanel_uid_idx"),
+                                   QStringLiteral("tb_item")));
+    const QVariantList rows[] = {
+        {70, QStringLiteral("pierwszy"), QStringLiteral("70A")},
+        {70, QStringLiteral("kopia"), QStringLiteral("70A")},
+        {70, QStringLiteral("inny"), QStringLiteral("70B")},
+        {71, QStringLiteral("inny kanał"), QStringLiteral("70A")},
+        {70, QStringLiteral("kopia 2"), QStringLiteral("70A")},
+        {70, QStringLiteral("bez klucza 1"), QVariant()},
+        {70, QStringLiteral("bez klucza 2"), QVariant()},
+    };
+    for (const QVariantList& row : rows)
+        exec(QStringLiteral("INSERT INTO tb_item(item_chanel_id,item_title,item_uid) VALUES "
+                            "(?,?,?)"),
+             row);
+    set_schema_version(db(), 9);
+    open();
+    EXPECT_EQ(schema_version(db()), 10);
+    EXPECT_TRUE(has_index(QStringLiteral("item_chanel_uid_idx")));
+    QSqlQuery q = db().open_query(
+        QStringLiteral("SELECT item_title FROM tb_item WHERE item_chanel_id IN (70,71) ORDER BY "
+                       "item_id"));
+    QStringList titles;
+    while (q.next())
+        titles << q.value(0).toString();
+    EXPECT_EQ(titles, QStringList({QStringLiteral("pierwszy"), QStringLiteral("inny"),
+                                   QStringLiteral("inny kanał"), QStringLiteral("bez klucza 1"),
+                                   QStringLiteral("bez klucza 2")}));
+}
+
+TEST_P(SchemaUpgrade, WelcomeItemPointsAtTheAddressesFromTheSettings) {
+    open_connection_only();
+    const QString link = QStringLiteral("http://127.0.0.1/newsvane");
+    write_setting(QStringLiteral("serwer"), server_address_key(ServerAddress::WebSite), link);
+    query_ = std::make_unique<TGlAdoDs_mod>(*data_);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT item_link FROM tb_item WHERE item_id=1")), link);
+
+    // Without an address the link stays as it is.
+    exec(QStringLiteral("UPDATE tb_item SET item_link=? WHERE item_id=1"), {QStringLiteral("x")});
+    write_setting(QStringLiteral("serwer"), server_address_key(ServerAddress::WebSite), {});
+    set_schema_version(db(), 2);
+    open();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT item_link FROM tb_item WHERE item_id=1")),
+              QStringLiteral("x"));
+}
