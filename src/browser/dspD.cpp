@@ -24,29 +24,27 @@ namespace {
 const char kBannerPath[] = "/reklamarss/banner1/reklama.php";
 const char kWrongStart[] = "Ta aplikacja może być uruchamiana tylko z programu Newsvane";
 
-void warn_with_box(QWidget* parent, const QString& text)
-{
+void warn_with_box(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QApplication::applicationName(), text);
 }
 
-QUrl local_banner() { return QUrl::fromLocalFile(program_file(QStringLiteral("img/reklama.html"))); }
+QUrl local_banner() {
+    return QUrl::fromLocalFile(program_file(QStringLiteral("img/reklama.html")));
+}
 
 // The page "Wyszukaj" goes to; a setting, empty by default (then nothing happens).
-QUrl search_page()
-{
+QUrl search_page() {
     return QUrl(read_setting(QStringLiteral("ustawienia"), QStringLiteral("stronawyszukiwania")),
                 QUrl::StrictMode);
 }
 
 } // namespace
 
-bool launch_token_matches(const QString& given, const QString& token)
-{
+bool launch_token_matches(const QString& given, const QString& token) {
     return !token.isEmpty() && given.compare(token, Qt::CaseInsensitive) == 0;
 }
 
-TdspD_frm::TdspD_frm(const QStringList& arguments, const QString& token, Warn warn)
-{
+TdspD_frm::TdspD_frm(const QStringList& arguments, const QString& token, Warn warn) {
     setWindowTitle(QStringLiteral("NewsvaneDsp"));
     build_layout();
     const bool token_ok = !arguments.isEmpty() && launch_token_matches(arguments.first(), token);
@@ -58,8 +56,7 @@ TdspD_frm::TdspD_frm(const QStringList& arguments, const QString& token, Warn wa
     load_banner();
 }
 
-void TdspD_frm::build_layout()
-{
+void TdspD_frm::build_layout() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -82,8 +79,7 @@ void TdspD_frm::build_layout()
     });
 }
 
-QWidget* TdspD_frm::build_top_panel()
-{
+QWidget* TdspD_frm::build_top_panel() {
     auto* top = new QWidget(this);
     top->setAutoFillBackground(true);
     QPalette white = top->palette();
@@ -108,8 +104,7 @@ QWidget* TdspD_frm::build_top_panel()
     return top;
 }
 
-void TdspD_frm::add_tool_actions(QToolBar* bar)
-{
+void TdspD_frm::add_tool_actions(QToolBar* bar) {
     auto add = [&](QStyle::StandardPixmap icon, const QString& hint, auto slot) {
         QAction* a = bar->addAction(style()->standardIcon(icon), hint);
         a->setToolTip(hint);
@@ -128,8 +123,7 @@ void TdspD_frm::add_tool_actions(QToolBar* bar)
     });
 }
 
-QWidget* TdspD_frm::build_bottom_panel()
-{
+QWidget* TdspD_frm::build_bottom_panel() {
     auto* bottom = new QWidget(this);
     auto* layout = new QHBoxLayout(bottom);
     layout->setContentsMargins(6, 4, 6, 4);
@@ -140,16 +134,14 @@ QWidget* TdspD_frm::build_bottom_panel()
     return bottom;
 }
 
-QAction* TdspD_frm::action(const QString& hint) const
-{
+QAction* TdspD_frm::action(const QString& hint) const {
     for (QAction* a : actions_)
         if (a->toolTip() == hint)
             return a;
     return nullptr;
 }
 
-void TdspD_frm::apply_arguments(const QStringList& arguments, bool token_ok)
-{
+void TdspD_frm::apply_arguments(const QStringList& arguments, bool token_ok) {
     // Without the token nothing from the command line is loaded, so that only
     // the reader and the pop-up can make this window open an address.
     if (token_ok && arguments.size() > 1) {
@@ -166,15 +158,13 @@ void TdspD_frm::apply_arguments(const QStringList& arguments, bool token_ok)
         link_address_ = arguments.at(4);
 }
 
-void TdspD_frm::load_banner()
-{
+void TdspD_frm::load_banner() {
     const QString server = server_address(ServerAddress::Banner);
     const QUrl remote(server.isEmpty() ? QString() : server + QLatin1String(kBannerPath));
     banner_->load(remote.isValid() && !remote.isEmpty() ? remote : local_banner());
 }
 
-void TdspD_frm::go_to_typed_address()
-{
+void TdspD_frm::go_to_typed_address() {
     if (!adres_edt_->isEnabled())
         return;
     const QUrl url = QUrl::fromUserInput(adres_edt_->text().trimmed());
@@ -182,8 +172,7 @@ void TdspD_frm::go_to_typed_address()
         page_->load(url);
 }
 
-void TdspD_frm::show_load_state(int progress)
-{
+void TdspD_frm::show_load_state(int progress) {
     statusBar()->showMessage(QStringLiteral("Wczytywanie strony... %1%").arg(progress));
 }
 

@@ -17,7 +17,7 @@ namespace newsvane {
 // locks the address box and loads nothing from its arguments.
 class TdspD_frm : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     using Warn = std::function<void(QWidget* parent, const QString& text)>;
 
     // `arguments` are the program's arguments without the program path:
@@ -30,7 +30,7 @@ public:
     QString link_address() const { return link_address_; }
     QAction* action(const QString& hint) const;
 
-private:
+  private:
     void build_layout();
     QWidget* build_top_panel();
     QWidget* build_bottom_panel();

@@ -5,8 +5,7 @@
 #include <QApplication>
 #include <QScreen>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Newsvane - przeglądarka"));

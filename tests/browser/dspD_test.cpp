@@ -21,30 +21,26 @@ const QString kToken = QStringLiteral("Ab3x");
 
 struct Shown {
     QStringList messages;
-    TdspD_frm::Warn warn()
-    {
+    TdspD_frm::Warn warn() {
         return [this](QWidget*, const QString& text) { messages << text; };
     }
 };
 
-bool wait_loaded(QWebEngineView* view)
-{
+bool wait_loaded(QWebEngineView* view) {
     QSignalSpy spy(view, &QWebEngineView::loadFinished);
     return spy.wait(10000);
 }
 
 } // namespace
 
-TEST(BrowserWindow, TokenIsComparedWithoutRegardToCase)
-{
+TEST(BrowserWindow, TokenIsComparedWithoutRegardToCase) {
     EXPECT_TRUE(launch_token_matches("ab3x", kToken));
     EXPECT_TRUE(launch_token_matches("AB3X", kToken));
     EXPECT_FALSE(launch_token_matches("ab3", kToken));
     EXPECT_FALSE(launch_token_matches("", QString()));
 }
 
-TEST(BrowserWindow, WithoutArgumentsWarnsOnceLocksTheBoxAndLoadsNoPage)
-{
+TEST(BrowserWindow, WithoutArgumentsWarnsOnceLocksTheBoxAndLoadsNoPage) {
     TempHome home;
     Shown shown;
     TdspD_frm window({}, kToken, shown.warn());
@@ -57,8 +53,7 @@ TEST(BrowserWindow, WithoutArgumentsWarnsOnceLocksTheBoxAndLoadsNoPage)
     EXPECT_EQ(window.banner_pane()->title(), "reklamarss");
 }
 
-TEST(BrowserWindow, WrongTokenLoadsNothingFromTheArguments)
-{
+TEST(BrowserWindow, WrongTokenLoadsNothingFromTheArguments) {
     TempHome home;
     HttpServer server;
     server.start();
@@ -70,8 +65,7 @@ TEST(BrowserWindow, WrongTokenLoadsNothingFromTheArguments)
     EXPECT_EQ(server.request_count(), 0);
 }
 
-TEST(BrowserWindow, TokenInLowerCaseOpensThePageWithAPolishCaption)
-{
+TEST(BrowserWindow, TokenInLowerCaseOpensThePageWithAPolishCaption) {
     TempHome home;
     HttpServer server;
     server.raw().Get("/page", [](const httplib::Request&, httplib::Response& res) {
@@ -93,8 +87,7 @@ TEST(BrowserWindow, TokenInLowerCaseOpensThePageWithAPolishCaption)
     EXPECT_EQ(window.statusBar()->currentMessage(), "Gotowe");
 }
 
-TEST(BrowserWindow, ToolBarActsOnThePagePane)
-{
+TEST(BrowserWindow, ToolBarActsOnThePagePane) {
     TempHome home;
     HttpServer server;
     server.raw().Get(R"(/p(\d))", [](const httplib::Request& req, httplib::Response& res) {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+namespace newsvane {
+
+// While the pop-up stays open: every 60 seconds the reachability hosts are
+// tested on a worker thread (the window never blocks on the network). When one
+// answers, the reader hears message 2027 and a fetcher starts; otherwise the
+// reader hears 2028.
+class ConnectivityCheck : public QObject {
+    Q_OBJECT
+  public:
+    explicit ConnectivityCheck(QObject* parent = nullptr);
+
+  private:
+    void run_once();
+
+    QTimer timer_;
+    bool running_ = false;
+};
+
+} // namespace newsvane

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QSqlRecord>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QTableWidget;
+
+namespace newsvane {
+
+class TGlAdoDs_mod;
+
+// The notification pop-up: slides up from the bottom-right corner, lists the
+// new items (style 0) or the new-item counts per channel (style 1), and hides
+// after the display time unless "Zablokuj" is unticked. Hiding it ends the
+// program.
+class Twysowana_forma_frm : public QWidget {
+    Q_OBJECT
+  public:
+    // Starts the browser program on a row: address, caption, text, link.
+    using PageOpener = std::function<void(const QString& address, const QString& caption,
+                                          const QString& text, const QString& link)>;
+
+    explicit Twysowana_forma_frm(TGlAdoDs_mod& db, PageOpener opener = {});
+
+    int style() const { return style_; }
+    QTableWidget* grid() const { return grid_; }
+    QListWidget* text_list() const { return list_; }
+    QCheckBox* lock_box() const { return zablokuj_; }
+    const QTimer& hide_timer() const { return hide_timer_; }
+
+    // Places the pop-up below the screen's work area and slides it up until it
+    // rests on the panel at the right edge.
+    void slide_in();
+    // Opens the current row in the browser program.
+    void open_current_row();
+
+  signals:
+    void hidden_for_good();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    QWidget* build_strip();
+    void prepare_item_style();
+    void prepare_count_style();
+    void load_new_items();
+    void lock_toggled(bool ticked);
+    void slide_step();
+
+    TGlAdoDs_mod& db_;
+    PageOpener opener_;
+    int style_ = 0;
+    QWidget* strip_ = nullptr;
+    QCheckBox* zablokuj_ = nullptr;
+    QTableWidget* grid_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QList<QSqlRecord> rows_;
+    QTimer hide_timer_;
+    QTimer slide_timer_;
+    int slide_step_ = 0;
+    int slide_end_ = 0;
+};
+
+} // namespace newsvane

@@ -1,0 +1,153 @@
+#include "popup/wysowana_forma_form.h"
+#include "storage/GlAdoDs.h"
+#include "storage/ado_data_module.h"
+#include "storage/item_store.h"
+#include "storage/keyword_hunter.h"
+#include "storage/tree_store.h"
+#include "support/temp_home.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace newsvane;
+using newsvane::test::TempHome;
+
+namespace {
+
+struct Opened {
+    QString address, caption, text, link;
+};
+
+// A temporary installation with two channels: "Sport" holding `sport_new`
+// new items, "Nauka" holding one old item.
+class PopupTest : public ::testing::Test {
+  protected:
+    void SetUp() override { home_.write("sys.ini", "[db]\ndbtype=0\n"); }
+
+    void open_database(const QByteArray& settings, int sport_new) {
+        home_.write("sys.ini", "[db]\ndbtype=0\n[ustawienia]\n" + settings);
+        data_ = std::make_unique<Tado_data_mod>();
+        db_ = std::make_unique<TGlAdoDs_mod>(*data_, QueryModuleRole::reader);
+        clear_new_flags(*db_);
+        const int sport = add_channel("Sport", 7001);
+        const int nauka = add_channel("Nauka", 7002);
+        for (int i = 0; i < sport_new; ++i)
+            add_item(sport, QStringLiteral("Mecz %1").arg(i), 1);
+        add_item(nauka, "Stare odkrycie", 0);
+    }
+
+    int add_channel(const QString& name, int channel_id) {
+        TKanalTree row;
+        row.kanal_nazwa = name;
+        row.kanal_typ = kKindChannel;
+        row.kanal_parent = kTreeRootId;
+        row.kanal_channel_id = channel_id;
+        save_tree_row(*db_, row);
+        return channel_id;
+    }
+
+    void add_item(int channel_id, const QString& title, int nowy) {
+        TItem item;
+        reset_item(item);
+        item.item_chanel_id = channel_id;
+        item.item_title = title;
+        item.item_link = "http://127.0.0.1/" + title;
+        item.item_category = "kat";
+        item.item_nowy = nowy;
+        ASSERT_TRUE(save_item(*db_, item, kSaveOnPrimary));
+    }
+
+    std::unique_ptr<Twysowana_forma_frm> make_popup() {
+        return std::make_unique<Twysowana_forma_frm>(
+            *db_, [this](const QString& a, const QString& c, const QString& t, const QString& l) {
+                opened_.push_back({a, c, t, l});
+            });
+    }
+
+    TempHome home_;
+    std::unique_ptr<Tado_data_mod> data_;
+    std::unique_ptr<TGlAdoDs_mod> db_;
+    std::vector<Opened> opened_;
+};
+
+} // namespace
+
+TEST_F(PopupTest, ItemStyleListsNewItemsAndClearsEveryNewFlag) {
+    open_database("stylpopup=0\ndsptime=10\n", 3);
+    auto popup = make_popup();
+    EXPECT_EQ(popup->windowFlags() & Qt::Tool, Qt::Tool);
+    EXPECT_TRUE(popup->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(popup->size(), QSize(370, 151));
+    EXPECT_FALSE(popup->isVisible());
+
+    popup->show();
+    EXPECT_EQ(popup->windowTitle(), "Newsvane - Wiadomości ( 3 )");
+    ASSERT_EQ(popup->grid()->rowCount(), 3);
+    EXPECT_TRUE(popup->grid()->item(0, 0)->text().startsWith("Mecz"));
+    EXPECT_TRUE(popup->grid()->item(0, 0)->font().italic());
+    EXPECT_EQ(popup->grid()->item(0, 1)->text(), "kat");
+    EXPECT_EQ(count_new_items(*db_), 0);
+    EXPECT_TRUE(popup->hide_timer().isActive());
+    EXPECT_EQ(popup->hide_timer().interval(), 10000);
+
+    popup->grid()->setCurrentCell(1, 0);
+    popup->open_current_row();
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].caption, popup->grid()->item(1, 0)->text());
+    EXPECT_EQ(opened_[0].address, "http://127.0.0.1/" + opened_[0].caption);
+    EXPECT_EQ(opened_[0].text, "Tarnwell - systemy informatyczne dla firm");
+}
+
+TEST_F(PopupTest, CountStyleListsOnlyChannelsWithNewItemsAndKeepsFlags) {
+    open_database("stylpopup=1\n", 2);
+    auto popup = make_popup();
+    popup->show();
+    QStringList lines;
+    for (int i = 0; i < popup->text_list()->count(); ++i)
+        lines << popup->text_list()->item(i)->text();
+    EXPECT_EQ(lines, (QStringList{"Newsvane Nowe wiadomości", "", "Sport (2)"}));
+    EXPECT_FALSE(popup->grid()->isVisibleTo(popup.get()));
+    EXPECT_EQ(count_new_items(*db_), 2);
+    EXPECT_EQ(popup->hide_timer().interval(), 4000);
+}
+
+TEST_F(PopupTest, HideTimerEndsThePopupUnlessUnlocked) {
+    open_database("stylpopup=0\ndsptime=1\n", 1);
+    auto popup = make_popup();
+    QSignalSpy ended(popup.get(), &Twysowana_forma_frm::hidden_for_good);
+    popup->show();
+    ASSERT_TRUE(ended.wait(3000));
+    EXPECT_FALSE(popup->isVisible());
+
+    auto held = make_popup();
+    QSignalSpy held_ended(held.get(), &Twysowana_forma_frm::hidden_for_good);
+    held->show();
+    held->lock_box()->setChecked(false);
+    EXPECT_FALSE(held->hide_timer().isActive());
+    QTest::qWait(1500);
+    EXPECT_TRUE(held->isVisible());
+    EXPECT_EQ(held_ended.count(), 0);
+    held->lock_box()->setChecked(true);
+    EXPECT_FALSE(held->isVisible());
+    EXPECT_EQ(held_ended.count(), 1);
+}
+
+TEST_F(PopupTest, SlidesUpToRestAboveThePanelAtTheRightEdge) {
+    open_database("stylpopup=0\n", 0);
+    auto popup = make_popup();
+    popup->slide_in();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::qWait(500);
+    EXPECT_EQ(popup->y(),
+              screen.bottom() + 1 - popup->height() - (screen.bottom() - work.bottom()));
+    EXPECT_EQ(popup->x() + popup->width(), screen.right() + 1 - (screen.right() - work.right()));
+    EXPECT_EQ(popup->windowTitle(), "Newsvane - Wiadomości ( 0 )");
+}
