@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -150,4 +151,19 @@ TEST_F(PopupTest, SlidesUpToRestAboveThePanelAtTheRightEdge) {
               screen.bottom() + 1 - popup->height() - (screen.bottom() - work.bottom()));
     EXPECT_EQ(popup->x() + popup->width(), screen.right() + 1 - (screen.right() - work.right()));
     EXPECT_EQ(popup->windowTitle(), "Newsvane - Wiadomości ( 0 )");
+}
+
+TEST(PopupProgram, EndsByItselfAfterTheDisplayTime)
+{
+    TempHome home;
+    home.write("sys.ini", "[db]\ndbtype=0\n[ustawienia]\nstylpopup=0\ndsptime=1\n");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(qEnvironmentVariable("NEWSVANE_STAGE_DIR") + "/vanemsg", {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(program.waitForFinished(15000)) << "the pop-up should end after dsptime";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
 }
