@@ -198,12 +198,16 @@ void ChannelTree::keyReleaseEvent(QKeyEvent* event) {
     emit node_activated();
 }
 
+bool ChannelTree::may_drag(const QTreeWidgetItem* node) const {
+    if (!node)
+        return false;
+    const int parent = read_row(node).kanal_parent;
+    return parent == kTreeRootId || parent > kLastCatalogId;
+}
+
 void ChannelTree::startDrag(Qt::DropActions actions) {
-    // Only the user's own nodes move: those under node 1 or a user folder.
-    const TKanalTree row = read_row(state_.wezel_przeciagany);
-    if (row.kanal_parent != kTreeRootId && row.kanal_parent <= kLastCatalogId)
-        return;
-    QTreeWidget::startDrag(actions);
+    if (may_drag(state_.wezel_przeciagany))
+        QTreeWidget::startDrag(actions);
 }
 
 bool ChannelTree::from_this_tree(const QDropEvent* event) const {

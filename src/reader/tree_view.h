@@ -47,6 +47,8 @@ class ChannelTree : public QTreeWidget {
     TKanalTree read_row(const QTreeWidgetItem* node) const;
     // Appends "id," for every folder of the node's subtree, node included.
     void PobierzZagniezdzoneId(const QTreeWidgetItem* node, QString& ids) const;
+    // Only the user's own nodes move: those under node 1 or a user folder.
+    bool may_drag(const QTreeWidgetItem* node) const;
     // True when dropped is node itself or lies below it.
     static bool is_in_subtree(const QTreeWidgetItem* node, const QTreeWidgetItem* dropped);
 
