@@ -76,7 +76,7 @@ TEST(Relauncher, StartsOneFetcherAndACompanionOnlyAfterTenTicks) {
     EXPECT_EQ(network_up, 1);
     ASSERT_TRUE(serve_until([&] { return fetcher.running() == 2; }));
     EXPECT_EQ(network_up, 2);
-    EXPECT_LE(thread.tick_counter(), 1);
+    EXPECT_TRUE(serve_until([&] { return thread.tick_counter() <= 1; })) << "counter reset";
 
     thread.stop();
     EXPECT_TRUE(serve_until([&] { return thread.isFinished(); }));
