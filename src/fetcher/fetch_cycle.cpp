@@ -30,9 +30,35 @@ QString work_path(const QString& file_name) {
 // the next one follows.
 void store_item(TGlAdoDs_mod& db, TItem& item) {
     try {
-        save_item(db, item, kSaveOnSecondary);
+        save_item(db, item, kSaveOnPrimary);
     } catch (const SqlError& error) {
         qCWarning(lcFetcher) << "item not stored:" << error.what();
+    }
+}
+
+// The items go in within one write transaction, so a channel costs one commit
+// (one disk sync) instead of one per item. The duplicate test reads through
+// the other connection and does not see this transaction's rows; the unique
+// key on the identity key refuses a second copy from the same feed. When the
+// transaction cannot begin, each item is committed on its own. A failed
+// commit leaves nothing of the channel and throws, so the channel stays due.
+void store_items(TGlAdoDs_mod& db, QList<TItem>& items) {
+    bool in_transaction = true;
+    try {
+        db.begin_write();
+    } catch (const SqlError& error) {
+        qCWarning(lcFetcher) << "storing without a transaction:" << error.what();
+        in_transaction = false;
+    }
+    for (TItem& item : items)
+        store_item(db, item);
+    if (!in_transaction)
+        return;
+    try {
+        db.commit();
+    } catch (const SqlError&) {
+        db.rollback();
+        throw;
     }
 }
 
@@ -77,8 +103,8 @@ bool fetch_channel(TGlAdoDs_mod& db, const TKanalTree& channel, const QString& f
     for (TItem& item : items) {
         item.item_chanel_id = metadata.chnl_id;
         mark_item(item, db.keywords(), *ignore, channel.kanal_powiadomienia);
-        store_item(db, item);
     }
+    store_items(db, items);
 
     set_last_update(db, channel.kanal_id, QDateTime::currentDateTime());
     set_last_build_date(db, QString(), metadata.chnl_id);
