@@ -43,8 +43,8 @@ QString download_metadata_feed(const TKanalTree& node) {
 
 int fetch_channel_metadata(TGlAdoDs_mod& db, const TKanalTree& node) {
     TChannel channel = parse_metadata(node);
-    save_channel(db, channel);
-    return channel.chnl_id;
+    // A refused insert gives 0, so the node keeps no id of a missing row.
+    return save_channel(db, channel) ? channel.chnl_id : 0;
 }
 
 bool refresh_channel_metadata(TGlAdoDs_mod& db, const TKanalTree& node, TChannel& channel) {

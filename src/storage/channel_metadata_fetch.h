@@ -19,7 +19,7 @@ QString download_metadata_feed(const TKanalTree& node);
 
 // Inserts a tb_channel row made from the node's feed and returns its id. A
 // feed that fails to download or parse still gives a row, with empty texts.
-// Throws SqlError when no id can be allocated.
+// 0 when the engine refused the row. Throws SqlError when no id can be allocated.
 int fetch_channel_metadata(TGlAdoDs_mod& db, const TKanalTree& node);
 
 // Downloads and parses the node's feed as above and saves it under the node's
