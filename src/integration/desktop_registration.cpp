@@ -61,11 +61,21 @@ QString unescape_string_value(const QString& text) {
         if (text[i] == u'\\' && i + 1 < text.size()) {
             const QChar next = text[++i];
             switch (next.unicode()) {
-            case 's': out += u' '; break;
-            case 'n': out += u'\n'; break;
-            case 't': out += u'\t'; break;
-            case 'r': out += u'\r'; break;
-            default: out += next; break;
+            case 's':
+                out += u' ';
+                break;
+            case 'n':
+                out += u'\n';
+                break;
+            case 't':
+                out += u'\t';
+                break;
+            case 'r':
+                out += u'\r';
+                break;
+            default:
+                out += next;
+                break;
             }
         } else {
             out += text[i];
@@ -75,8 +85,7 @@ QString unescape_string_value(const QString& text) {
 }
 
 QString desktop_entry(const QStringList& lines) {
-    return QStringLiteral("[%1]\n").arg(QLatin1String(kDesktopGroup)) + lines.join(u'\n') +
-           u'\n';
+    return QStringLiteral("[%1]\n").arg(QLatin1String(kDesktopGroup)) + lines.join(u'\n') + u'\n';
 }
 
 QString feed_entry_text() {

@@ -79,8 +79,7 @@ QString not_a_number(const QString& text) {
 
 } // namespace
 
-Tkonfiguracja_frm::Tkonfiguracja_frm(TGlAdoDs_mod& db, QWidget* parent)
-    : QDialog(parent), db_(db) {
+Tkonfiguracja_frm::Tkonfiguracja_frm(TGlAdoDs_mod& db, QWidget* parent) : QDialog(parent), db_(db) {
     setWindowTitle(QStringLiteral("Konfiguracja"));
     messenger_ = [](QWidget* parent, const QString& text) {
         QMessageBox::information(parent, QStringLiteral("Newsvane"), text);
@@ -101,8 +100,8 @@ QWidget* Tkonfiguracja_frm::build_podstawowe() {
 
     auto* start = new QGroupBox(QStringLiteral("Uruchamianie programu"), page);
     auto* start_layout = new QVBoxLayout(start);
-    uruchom_chk_ = named(new QCheckBox(QStringLiteral("Uruchom program przy starcie systemu")),
-                         "uruchom_chk");
+    uruchom_chk_ =
+        named(new QCheckBox(QStringLiteral("Uruchom program przy starcie systemu")), "uruchom_chk");
     start_layout->addWidget(uruchom_chk_);
     auto* reader_row = new QHBoxLayout;
     reader_row->addWidget(
@@ -117,10 +116,11 @@ QWidget* Tkonfiguracja_frm::build_podstawowe() {
 
     auto* show = new QGroupBox(QStringLiteral("Pokaż wiadomość"), page);
     auto* show_layout = new QVBoxLayout(show);
-    browser_own_rb_ =
-        named(new QRadioButton(QStringLiteral("W przeglądarce programu Newsvane")), "browser_own_rb");
-    browser_default_rb_ = named(
-        new QRadioButton(QStringLiteral("W dowolnej (domyślnej) przeglądarce")), "browser_default_rb");
+    browser_own_rb_ = named(new QRadioButton(QStringLiteral("W przeglądarce programu Newsvane")),
+                            "browser_own_rb");
+    browser_default_rb_ =
+        named(new QRadioButton(QStringLiteral("W dowolnej (domyślnej) przeglądarce")),
+              "browser_default_rb");
     browser_group_ = new QButtonGroup(this);
     browser_group_->addButton(browser_own_rb_, 0);
     browser_group_->addButton(browser_default_rb_, 1);
@@ -161,15 +161,15 @@ QWidget* Tkonfiguracja_frm::build_powiadomienia() {
 
     auto* style = new QGroupBox(QStringLiteral("Styl wyświetlania okienka powiadomień"), page);
     auto* style_layout = new QVBoxLayout(style);
-    style_list_rb_ = named(
-        new QRadioButton(QStringLiteral("Okienko gdzie wiersze są linkami do wiadomości")),
-        "style_list_rb");
-    style_counts_rb_ = named(new QRadioButton(QStringLiteral(
-                                 "Okienko gdzie tylko liczby nowych wiadomości w kanałach")),
-                             "style_counts_rb");
-    style_balloon_rb_ = named(
-        new QRadioButton(QStringLiteral("Dymek z liczbą nowych wiadomości w kanałach")),
-        "style_balloon_rb");
+    style_list_rb_ =
+        named(new QRadioButton(QStringLiteral("Okienko gdzie wiersze są linkami do wiadomości")),
+              "style_list_rb");
+    style_counts_rb_ = named(
+        new QRadioButton(QStringLiteral("Okienko gdzie tylko liczby nowych wiadomości w kanałach")),
+        "style_counts_rb");
+    style_balloon_rb_ =
+        named(new QRadioButton(QStringLiteral("Dymek z liczbą nowych wiadomości w kanałach")),
+              "style_balloon_rb");
     style_group_ = new QButtonGroup(this);
     style_group_->addButton(style_list_rb_, 0);
     style_group_->addButton(style_counts_rb_, 1);
@@ -180,8 +180,8 @@ QWidget* Tkonfiguracja_frm::build_powiadomienia() {
     style_counts_rb_->hide();
     layout->addWidget(style);
 
-    auto* interval = new QGroupBox(
-        QStringLiteral("Ustawianie czasu aktualizacji dla wszystkch kanałów"), page);
+    auto* interval =
+        new QGroupBox(QStringLiteral("Ustawianie czasu aktualizacji dla wszystkch kanałów"), page);
     auto* interval_row = new QHBoxLayout(interval);
     interval_row->addWidget(new QLabel(QStringLiteral("Aktualizuj co")));
     interwal_cmb_ = named(new QComboBox, "interwal_cmb");
@@ -260,8 +260,8 @@ void Tkonfiguracja_frm::build_buttons() {
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
     connect(zapisz_btn_, &QPushButton::clicked, this, &Tkonfiguracja_frm::save_btnClick);
     connect(anuluj_btn_, &QPushButton::clicked, this, &QDialog::reject);
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return),
-                                     QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this,
                 &Tkonfiguracja_frm::save_btnClick);
     // Esc rejects: QDialog's own key handling.
@@ -289,10 +289,10 @@ bool Tkonfiguracja_frm::load_flags(QString* bad_value) {
         int fallback;
     };
     const Key keys[] = {
-        {kUstawienia, "dsptime", 4},     {kUstawienia, "dspnoyes", 1},
+        {kUstawienia, "dsptime", 4},      {kUstawienia, "dspnoyes", 1},
         {kUstawienia, "uruchomstart", 1}, {kUstawienia, "ignorujkanal", 0},
-        {kUstawienia, "stylpopup", 0},   {kUstawienia, "uzywajbrowser", 0},
-        {kProxy, "proxyuzyc", 0},        {kProxy, "basicauthentication", 0},
+        {kUstawienia, "stylpopup", 0},    {kUstawienia, "uzywajbrowser", 0},
+        {kProxy, "proxyuzyc", 0},         {kProxy, "basicauthentication", 0},
     };
     int values[std::size(keys)] = {};
     for (size_t i = 0; i < std::size(keys); ++i) {

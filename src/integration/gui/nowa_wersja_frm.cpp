@@ -45,9 +45,9 @@ Tnowa_wersja_form::Tnowa_wersja_form(const QString& remote_version, const QStrin
     layout->setSpacing(10);
     layout->addWidget(label(QStringLiteral("Newsvane - nowa wersja"), QStringLiteral("naglowek"),
                             20, false, QStringLiteral("#808080")));
-    layout->addWidget(label(QStringLiteral("Twoja wersja programu Newsvane to ") +
-                                own_version_text(),
-                            QStringLiteral("twoja_wersja"), 0, false));
+    layout->addWidget(
+        label(QStringLiteral("Twoja wersja programu Newsvane to ") + own_version_text(),
+              QStringLiteral("twoja_wersja"), 0, false));
     auto* remote_row = new QHBoxLayout;
     remote_row->addWidget(label(QStringLiteral("dostępna jest nowa wersja o numerze:"),
                                 QStringLiteral("dostepna"), 0, false));
@@ -67,6 +67,7 @@ Tnowa_wersja_form::Tnowa_wersja_form(const QString& remote_version, const QStrin
     connect(pobierz_btn_, &QPushButton::clicked, this, &Tnowa_wersja_form::pobierzClick);
     connect(nie_teraz_btn_, &QPushButton::clicked, this, &QDialog::reject);
 
+    setMinimumWidth(460);
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
