@@ -1,6 +1,9 @@
 // feeddump FILE: prints what the feed reader reads from FILE as one JSON object.
 // feeddump --is-feed FILE: prints true or false.
+// feeddump --discover ADDRESS: prints the feed addresses the channel wizard's
+// search finds for ADDRESS, one per line.
 
+#include "feeds/feed_discovery.h"
 #include "feeds/feed_reader.h"
 #include "feeds/text_cleanup.h"
 
@@ -96,8 +99,21 @@ int dump(const QString& path) {
     return 0;
 }
 
+int discover(const QString& address) {
+    FeedSearchView view;
+    view.message = [](const QString& text) {
+        std::fprintf(stderr, "%s\n", text.trimmed().toUtf8().constData());
+    };
+    const FeedSearchResult result = search_feed_addresses(address, view);
+    for (const QString& feed : result.accepted)
+        std::puts(feed.toUtf8().constData());
+    return 0;
+}
+
 int usage() {
-    std::fputs("usage: feeddump FILE\n       feeddump --is-feed FILE\n", stderr);
+    std::fputs("usage: feeddump FILE\n       feeddump --is-feed FILE\n"
+               "       feeddump --discover ADDRESS\n",
+               stderr);
     return 2;
 }
 
@@ -110,6 +126,8 @@ int main(int argc, char* argv[]) {
         std::puts(is_feed_file(args.at(1)) ? "true" : "false");
         return 0;
     }
+    if (args.size() == 2 && args.at(0) == QLatin1String("--discover"))
+        return discover(args.at(1));
     if (args.size() != 1 || args.at(0).startsWith(QLatin1String("--")))
         return usage();
     return dump(args.at(0));

@@ -1,0 +1,201 @@
+#include "wizard/channel_roads.h"
+
+#include "feeds/download.h"
+#include "feeds/feed_reader.h"
+#include "integration/folders.h"
+#include "integration/log.h"
+#include "integration/server_addresses.h"
+#include "storage/channel_metadata_fetch.h"
+#include "storage/channel_store.h"
+#include "storage/item_store.h"
+#include "storage/keyword_hunter.h"
+#include "storage/sql_error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace newsvane {
+
+namespace {
+
+// A feed read off the window thread; owned by the work, which may outlive a cancel.
+struct ParsedFeed {
+    bool downloaded = false;
+    FeedFamily family = FeedFamily::none;
+    TChannel channel;
+    QList<TItem> items;
+};
+
+std::shared_ptr<ParsedFeed> read_feed(const BlockingRunner& run,
+                                      std::function<QString()> download) {
+    auto feed = std::make_shared<ParsedFeed>();
+    reset_channel(feed->channel);
+    const bool done = run([feed, download = std::move(download)] {
+        const QString path = download();
+        feed->downloaded = !path.isEmpty();
+        if (feed->downloaded)
+            feed->family = parse_feed_file(path, feed->items, feed->channel);
+    });
+    if (!done)
+        return std::make_shared<ParsedFeed>();
+    return feed;
+}
+
+bool store_if_unknown(TGlAdoDs_mod& db, TItem& item, int chnl_id, const QStringList& keywords) {
+    item.item_chanel_id = chnl_id;
+    const QString link_key = item.item_link.isEmpty() ? item.item_guid : item.item_link;
+    const QString guid_key = item.item_guidispermalink ? item.item_guid : QString();
+    if (match_keywords(keywords, item.item_title, item.item_description) > 0)
+        item.item_lowca = 1;
+    if (count_items_by_link(db, link_key, chnl_id) != 0)
+        return false;
+    if (!guid_key.isEmpty() && count_items_by_guid(db, guid_key, chnl_id) != 0)
+        return false;
+    item.item_nowy = 1;
+    return save_item(db, item, kSaveOnSecondary);
+}
+
+void add_channel_record(TGlAdoDs_mod& db, TKanalTree& row, const BlockingRunner& run) {
+    const TKanalTree node = row;
+    const auto feed = read_feed(run, [node] { return download_metadata_feed(node); });
+    TChannel channel = feed->channel;
+    save_channel(db, channel);
+    if (channel.chnl_id == 0)
+        return;
+    row.kanal_channel_id = channel.chnl_id;
+    set_tree_channel_id(db, row);
+}
+
+TKanalTree new_channel_row(TGlAdoDs_mod& db, const TChannel& channel, const QString& address,
+                           const NewChannelSettings& settings) {
+    TKanalTree parent;
+    load_tree_row(db, settings.parent_id, parent);
+    TKanalTree row;
+    row.kanal_id = 0;
+    row.kanal_nazwa = channel.chnl_title;
+    row.kanal_typ = kKindChannel;
+    row.kanal_parent = parent.kanal_id != 0 ? parent.kanal_id : settings.parent_id;
+    row.kanal_del_okres = settings.retention_days;
+    row.kanal_del_last = QDate::currentDate().startOfDay();
+    row.kanal_uakt_okres = settings.interval_minutes;
+    row.kanal_uakt_last = QDateTime::currentDateTime();
+    row.kanal_channel_id = channel.chnl_id;
+    row.kanal_channel_link = address;
+    row.kanal_powiadomienia = settings.notifications;
+    return row;
+}
+
+// One accepted address; false when it could not be read as a channel.
+bool add_address(TGlAdoDs_mod& db, const QString& address, const QString& work_file,
+                 const NewChannelSettings& settings, const BlockingRunner& run) {
+    const auto feed = read_feed(run, [address, work_file]() -> QString {
+        if (!download_to_tmp(address, work_file))
+            return {};
+        return QDir(tmp_folder()).filePath(work_file);
+    });
+    if (!feed->downloaded || feed->family == FeedFamily::none)
+        return false;
+    TChannel channel = feed->channel;
+    channel.chnl_id = 0;
+    if (!save_channel(db, channel))
+        return true; // the engine refused the record: nothing to add, no message
+    TKanalTree row = new_channel_row(db, channel, address, settings);
+    save_tree_row(db, row);
+    store_first_items(db, row, run);
+    run([address] { podbij_licznik_link(address); });
+    return true;
+}
+
+} // namespace
+
+int store_first_items(TGlAdoDs_mod& db, const TKanalTree& row, const BlockingRunner& run) {
+    if (row.kanal_typ != kKindChannel)
+        return 0;
+    TChannel channel;
+    reset_channel(channel);
+    if (row.kanal_id > 0)
+        load_channel(db, row.kanal_channel_id, channel);
+    if (channel.chnl_id == 0) {
+        qCDebug(lcReader) << "first items skipped, no channel record:" << row.kanal_nazwa;
+        return 0;
+    }
+    const QStringList keywords = keyword_list(db);
+    const QString link = row.kanal_channel_link;
+    const auto feed = read_feed(run, [link]() -> QString {
+        const QString name = QLatin1String(kWizardItemsFile);
+        if (!download_second_attempt(link, name))
+            return {};
+        return QDir(tmp_folder()).filePath(name);
+    });
+    int stored = 0;
+    for (TItem item : feed->items) {
+        if (store_if_unknown(db, item, channel.chnl_id, keywords))
+            ++stored;
+        QCoreApplication::processEvents();
+    }
+    return stored;
+}
+
+void dodaj_kanal_z_katalogu(TGlAdoDs_mod& db, int kanal_id, const BlockingRunner& run) {
+    try {
+        unhide_path(db, kanal_id);
+        TKanalTree row;
+        load_tree_row(db, kanal_id, row);
+        if (row.kanal_typ == kKindChannel && row.kanal_channel_id == 0)
+            add_channel_record(db, row, run);
+        store_first_items(db, row, run);
+    } catch (const SqlError& error) {
+        qCDebug(lcReader) << "catalog row" << kanal_id << "not added:" << error.what();
+    }
+}
+
+int wczytaj_zaakceptowane_kanaly(TGlAdoDs_mod& db, const QStringList& addresses,
+                                 const NewChannelSettings& settings, const BlockingRunner& run,
+                                 const std::function<void(const QString&)>& message) {
+    const QString work_file = reserve_work_file(QLatin1String(kMetadataFileSuffix));
+    const QString work_path = QDir(tmp_folder()).filePath(work_file);
+    int added = 0;
+    for (const QString& address : addresses) {
+        bool ok = false;
+        try {
+            ok = !work_file.isEmpty() && add_address(db, address, work_file, settings, run);
+        } catch (const SqlError& error) {
+            qCDebug(lcReader) << "channel not added:" << address << error.what();
+        }
+        if (ok)
+            ++added;
+        else if (message)
+            message(QString::fromUtf8(kSourceError));
+        QFile::remove(work_path);
+    }
+    return added;
+}
+
+void podbij_licznik_link(const QString& address) {
+    const QString counter = server_address(ServerAddress::LinkCounter);
+    if (counter.isEmpty())
+        return;
+    const QByteArray url = (counter + QStringLiteral("?link=") + address).toUtf8();
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
+        return;
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION,
+        +[](char*, size_t size, size_t count, void*) { return size * count; });
+    const CURLcode result = curl_easy_perform(curl);
+    if (result != CURLE_OK)
+        qCDebug(lcReader) << "link counter not reached:" << curl_easy_strerror(result);
+    curl_easy_cleanup(curl);
+}
+
+} // namespace newsvane

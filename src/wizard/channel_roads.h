@@ -1,0 +1,51 @@
+#pragma once
+
+#include "storage/tree_store.h"
+#include "wizard/responsive_work.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What the channel wizard writes: catalog channels made visible, channels
+// added by address, and the first items of each.
+namespace newsvane {
+
+class TGlAdoDs_mod;
+
+// The choices of the wizard's last page for the channels it adds.
+struct NewChannelSettings {
+    int parent_id = kTreeRootId;
+    int interval_minutes = 8;
+    int retention_days = 30;
+    int notifications = 1;
+};
+
+// Downloads the channel row's feed (the second-attempt client: the
+// environment's proxy) into tmp/tmp.xml and stores, as new, every item its
+// channel does not hold yet by link or permalink guid, marking hunter hits.
+// Rows that are not channels, or whose channel record is missing, are left
+// alone. Returns the number of items stored.
+int store_first_items(TGlAdoDs_mod& db, const TKanalTree& row, const BlockingRunner& run);
+
+// The catalog road for one ticked row: the row and its ancestors become
+// visible, a channel without a channel record gets one from its feed, and its
+// first items are stored. Errors of the row are swallowed.
+void dodaj_kanal_z_katalogu(TGlAdoDs_mod& db, int kanal_id, const BlockingRunner& run);
+
+// The address road: one channel row per address, in list order, under the
+// chosen folder, with its channel record and first items. An address that
+// fails to download or to read as a feed is reported through message and
+// skipped. Returns the number of channels added.
+int wczytaj_zaakceptowane_kanaly(TGlAdoDs_mod& db, const QStringList& addresses,
+                                 const NewChannelSettings& settings, const BlockingRunner& run,
+                                 const std::function<void(const QString&)>& message);
+
+// POSTs "link=" + address to the link counter of sys.ini (serwer/licznik_linkow);
+// nothing when it is not set. The answer and any failure are ignored.
+void podbij_licznik_link(const QString& address);
+
+inline constexpr char kSourceError[] = "Błąd żródła - nie udało się wczytać kanału";
+
+} // namespace newsvane

@@ -1,0 +1,319 @@
+#include "wizard/kreator_kanal2_form.h"
+
+#include "feeds/feed_discovery.h"
+#include "integration/choice_tables.h"
+#include "integration/log.h"
+#include "storage/GlAdoDs.h"
+#include "storage/sql_error.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace newsvane {
+
+namespace {
+
+constexpr int kMaxAddressLength = 300;
+
+// The hourglass while a page change runs.
+class WaitCursor {
+  public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+const char* const kOpisLines[][2] = {
+    {"Wprowadź adres WWW strony gdzie mam wyszukać kanały", ""},
+    {"Po skończeniu wyszukiwania zaznacz kanały", "które chcesz dodać"},
+    {"Potwierdź wybór kanałów", ""},
+    {"", ""},
+    {"", ""},
+};
+
+} // namespace
+
+Tkreator_kanal2_frm::Tkreator_kanal2_frm(TGlAdoDs_mod& db, QWidget* parent)
+    : QDialog(parent), db_(db) {
+    build_window();
+    load_icons();
+    opis_title_lbl_->setText(QStringLiteral("Newsvane"));
+    opis_text_lbl_->setText(QStringLiteral("Aby wybrać proponowany  kanał, zaznacz go w drzewku."));
+    current_page_ = 0;
+    previous_page_ = 0;
+    caption_lbl_->setText(step_caption());
+    gen_opis();
+    fill_folder_tree();
+    fill_catalog_tree();
+    show_page(0);
+}
+
+Tkreator_kanal2_frm::~Tkreator_kanal2_frm() = default;
+
+void Tkreator_kanal2_frm::set_adres(const QString& address) {
+    QString text = address.trimmed();
+    if (text.isEmpty())
+        return;
+    if (text.size() > 5 && text.startsWith(QLatin1String("feed:"), Qt::CaseInsensitive))
+        text = text.mid(5);
+    adres_edt_->setText(text);
+}
+
+QString Tkreator_kanal2_frm::step_caption() const {
+    return QStringLiteral("Krok ") + QString::number(current_page_ + 1) + QStringLiteral(" z ") +
+           QString::number(kPageCount);
+}
+
+QString Tkreator_kanal2_frm::status_text() const {
+    return status_lbl_->text();
+}
+
+QString Tkreator_kanal2_frm::opis_line(int line) const {
+    const QLabel* labels[] = {opis1_lbl_, opis2_lbl_, opis3_lbl_};
+    return line >= 1 && line <= 3 ? labels[line - 1]->text() : QString();
+}
+
+QString Tkreator_kanal2_frm::description_title() const {
+    return opis_title_lbl_->text();
+}
+
+QString Tkreator_kanal2_frm::description_text() const {
+    return opis_text_lbl_->text();
+}
+
+void Tkreator_kanal2_frm::message(const QString& text) {
+    if (message_sink_)
+        message_sink_(this, text);
+    else
+        QMessageBox::information(this, QStringLiteral("Newsvane"), text);
+}
+
+BlockingRunner Tkreator_kanal2_frm::runner() {
+    return responsive_runner([this] { return cancel_requested_; });
+}
+
+void Tkreator_kanal2_frm::show_page(int page) {
+    pages_->setCurrentIndex(page);
+}
+
+void Tkreator_kanal2_frm::gen_opis() {
+    const int page = qBound(0, current_page_, kPageCount - 1);
+    opis1_lbl_->setText(QString::fromUtf8(kOpisLines[page][0]));
+    opis2_lbl_->setText(QString::fromUtf8(kOpisLines[page][1]));
+}
+
+void Tkreator_kanal2_frm::klawisze(bool enabled) {
+    wstecz_btn_->setEnabled(enabled);
+    dalej_btn_->setEnabled(enabled);
+}
+
+void Tkreator_kanal2_frm::DalejClick() {
+    if (busy_)
+        return;
+    WaitCursor wait;
+    if (liczba_zaznaczonych_nodow() > 0) {
+        run_catalog_road();
+        accept();
+        return;
+    }
+    previous_page_ = current_page_;
+    if (current_page_ < kPageCount - 1) {
+        ++current_page_;
+        show_page(current_page_);
+        steruj_dzialaniem();
+    }
+}
+
+void Tkreator_kanal2_frm::WsteczClick() {
+    if (busy_ || current_page_ == 0)
+        return;
+    previous_page_ = current_page_;
+    --current_page_;
+    show_page(current_page_);
+    steruj_dzialaniem();
+}
+
+void Tkreator_kanal2_frm::AnulujClick() {
+    reject();
+}
+
+void Tkreator_kanal2_frm::reject() {
+    if (searching_) {
+        // The search notices the request and ends; the window closes then.
+        cancel_requested_ = true;
+        return;
+    }
+    if (busy_)
+        return;
+    QDialog::reject();
+}
+
+void Tkreator_kanal2_frm::done(int result) {
+    try {
+        clear_new_channel_flags(db_);
+    } catch (const SqlError& error) {
+        qCDebug(lcReader) << "new channel marks not cleared:" << error.what();
+    }
+    QDialog::done(result);
+}
+
+void Tkreator_kanal2_frm::steruj_dzialaniem() {
+    caption_lbl_->setText(step_caption());
+    gen_opis();
+    const int p = previous_page_;
+    const int c = current_page_;
+    if (p == 0 && c == 1 && liczba_zaznaczonych_nodow() == 0)
+        wyszukaj_adresy_na_stronie(adres_edt_->text());
+    if ((p == 1 && c == 2) || (p == 2 && c == 3))
+        fill_chosen_list();
+    if (p == 3 && c == 4) {
+        if (grupy_tree_->currentItem() != nullptr) {
+            accepted_ = ticked_addresses();
+            run_address_road();
+            accept();
+        } else {
+            message(QStringLiteral("Zaznacz w drzewku jakiś kanał"));
+            WsteczClick();
+        }
+    }
+}
+
+void Tkreator_kanal2_frm::wyszukaj_adresy_na_stronie(const QString& address) {
+    klawisze(false);
+    fill_address_grid({});
+    searching_ = true;
+    cancel_requested_ = false;
+    FeedSearchView view;
+    view.status = [this](const QString& text) { status_lbl_->setText(text); };
+    view.append_status = [this](const QString& text) {
+        status_lbl_->setText(status_lbl_->text() + text);
+    };
+    view.opis = [this](int line, const QString& text) {
+        (line == 2 ? opis2_lbl_ : opis3_lbl_)->setText(text);
+    };
+    view.add_opis = [this](int line, const QString& text) {
+        QLabel* label = line == 2 ? opis2_lbl_ : opis3_lbl_;
+        label->setText(label->text() + text);
+    };
+    view.progress = [this](int minimum, int maximum, int value) {
+        progress_->setRange(minimum, maximum);
+        progress_->setValue(value);
+    };
+    view.message = [this](const QString& text) { message(text); };
+    view.run_blocking = runner();
+    const FeedSearchResult result = search_feed_addresses(address, view);
+    searching_ = false;
+
+    if (result.outcome == FeedSearchOutcome::cancelled || cancel_requested_) {
+        klawisze(true);
+        QDialog::reject();
+        return;
+    }
+    if (result.outcome == FeedSearchOutcome::unreadable) {
+        WsteczClick();
+        klawisze(true);
+        return;
+    }
+    fill_address_grid(result.accepted);
+    progress_->setRange(0, 100);
+    progress_->setValue(100);
+    status_lbl_->setText(QStringLiteral("Znaleziono ") + QString::number(result.accepted.size()) +
+                         QStringLiteral(" prawidłowych adresów"));
+    klawisze(true);
+}
+
+void Tkreator_kanal2_frm::fill_address_grid(const QStringList& addresses) {
+    adres_grid_->setRowCount(0);
+    adres_grid_->setRowCount(int(addresses.size()));
+    for (int row = 0; row < addresses.size(); ++row) {
+        auto* tick = new QTableWidgetItem;
+        tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        tick->setCheckState(Qt::Unchecked);
+        adres_grid_->setItem(row, 0, tick);
+        auto* text = new QTableWidgetItem(addresses.at(row).left(kMaxAddressLength));
+        text->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        adres_grid_->setItem(row, 1, text);
+    }
+}
+
+QStringList Tkreator_kanal2_frm::ticked_addresses() const {
+    QStringList addresses;
+    for (int row = 0; row < adres_grid_->rowCount(); ++row)
+        if (adres_grid_->item(row, 0)->checkState() == Qt::Checked)
+            addresses.append(adres_grid_->item(row, 1)->text());
+    return addresses;
+}
+
+void Tkreator_kanal2_frm::fill_chosen_list() {
+    wybrane_lst_->clear();
+    wybrane_lst_->addItems(ticked_addresses());
+}
+
+void Tkreator_kanal2_frm::run_catalog_road() {
+    busy_ = true;
+    klawisze(false);
+    anuluj_btn_->setEnabled(false);
+    QList<int> ticked;
+    for (QTreeWidgetItemIterator it(katalog_tree_); *it != nullptr; ++it)
+        if ((*it)->checkState(0) == Qt::Checked)
+            ticked.append((*it)->data(0, Qt::UserRole).toInt());
+    const BlockingRunner run = responsive_runner();
+    for (int id : ticked)
+        dodaj_kanal_z_katalogu(db_, id, run);
+    busy_ = false;
+}
+
+void Tkreator_kanal2_frm::run_address_road() {
+    busy_ = true;
+    klawisze(false);
+    anuluj_btn_->setEnabled(false);
+    NewChannelSettings settings;
+    settings.parent_id = grupy_tree_->currentItem()->data(0, Qt::UserRole).toInt();
+    settings.interval_minutes = okres_cmb_->currentText().toInt();
+    settings.retention_days = retention_choices().at(usun_cmb_->currentIndex()).days;
+    settings.notifications = powiadomienia_chk_->isChecked() ? 1 : 0;
+    wczytaj_zaakceptowane_kanaly(db_, accepted_, settings, responsive_runner(),
+                                 [this](const QString& text) { message(text); });
+    busy_ = false;
+}
+
+std::optional<TKanalTree> Tkreator_kanal2_frm::run_folder_dialog(const TActParentText& place) {
+    if (folder_dialog_)
+        return folder_dialog_(this, place);
+    bool ok = false;
+    const QString name =
+        QInputDialog::getText(this, QStringLiteral("Nowy katalog"),
+                              QStringLiteral("Podaj nazwę katalogu"), QLineEdit::Normal, {}, &ok)
+            .trimmed();
+    if (!ok || name.isEmpty())
+        return std::nullopt;
+    TKanalTree row;
+    row.kanal_nazwa = name;
+    row.kanal_typ = kKindFolder;
+    row.kanal_parent = place.selected_id;
+    save_tree_row(db_, row);
+    return row;
+}
+
+bool uruchom_kreator_kanalu(TGlAdoDs_mod& db, QWidget* parent, const QString& address,
+                            MessageSink messages, FolderDialogRunner folder_dialog) {
+    Tkreator_kanal2_frm wizard(db, parent);
+    wizard.set_message_sink(std::move(messages));
+    wizard.set_folder_dialog(std::move(folder_dialog));
+    wizard.set_adres(address);
+    return wizard.exec() == QDialog::Accepted;
+}
+
+} // namespace newsvane

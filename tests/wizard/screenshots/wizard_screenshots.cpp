@@ -1,0 +1,114 @@
+// Grabs each page of the channel wizard into PNG files, for the documentation:
+// wizard_screenshots TARGET_FOLDER. Runs in a temporary installation folder
+// with a small catalog and a page with two feeds served on 127.0.0.1.
+#include "../page_server.h"
+
+#include "storage/GlAdoDs.h"
+#include "storage/ado_data_module.h"
+#include "storage/channel_store.h"
+#include "storage/tree_store.h"
+#include "support/temp_home.h"
+#include "wizard/kreator_kanal2_form.h"
+#include "wizard/splash_form.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+using namespace newsvane;
+
+namespace {
+
+void add_row(TGlAdoDs_mod& db, int id, const char* name, int type, int parent, int fresh,
+             const QString& description = {}) {
+    TKanalTree row;
+    row.kanal_id = id;
+    row.kanal_nazwa = QString::fromUtf8(name);
+    row.kanal_typ = type;
+    row.kanal_parent = parent;
+    row.kanal_ukryty = 1;
+    row.kanal_newsvane = 1;
+    row.kanal_nowykanal = fresh;
+    if (!description.isEmpty()) {
+        TChannel channel;
+        channel.chnl_title = row.kanal_nazwa;
+        channel.chnl_description = description;
+        save_channel(db, channel);
+        row.kanal_channel_id = channel.chnl_id;
+    }
+    insert_tree_row(db, row);
+}
+
+void save(QWidget& widget, const QDir& target, const char* name) {
+    QApplication::processEvents();
+    widget.grab().save(target.filePath(QLatin1String(name)));
+    std::printf("%s\n", qPrintable(target.filePath(QLatin1String(name))));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: wizard_screenshots TARGET_FOLDER\n");
+        return 2;
+    }
+    const QDir target(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(target.path());
+    test::TempHome home;
+    home.write(QStringLiteral("sys.ini"), "[db]\ndbtype=0\n");
+    Tado_data_mod data;
+    TGlAdoDs_mod db(data);
+    test::PageServer server;
+    server.set_page("index.html", R"(<html><head>
+<link rel="alternate" type="application/rss+xml" href="/fixtures/feeds/rss2_full.xml">
+<link rel="alternate" type="application/atom+xml" href="/fixtures/feeds/atom.xml">
+</head><body>Strona z wiadomościami</body></html>)");
+
+    add_row(db, 31, "Informacje", 2, -1, 0);
+    add_row(db, 32, "Technologia", 2, -1, 0);
+    add_row(db, 40, "Wiadomości dnia", 3, 31, 0, QStringLiteral("Najważniejsze wiadomości dnia."));
+    add_row(db, 41, "Pogoda", 3, 31, 1, QStringLiteral("Prognoza pogody na najbliższe dni."));
+    add_row(db, 42, "Nowości w oprogramowaniu", 3, 32, 1,
+            QStringLiteral("Wydania i zmiany w wolnym oprogramowaniu."));
+    TKanalTree folder;
+    folder.kanal_nazwa = QStringLiteral("Moje kanały");
+    folder.kanal_typ = kKindFolder;
+    folder.kanal_parent = kTreeRootId;
+    save_tree_row(db, folder);
+
+    Tkreator_kanal2_frm wizard(db);
+    wizard.set_message_sink([](QWidget*, const QString& text) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    });
+    wizard.show();
+    wizard.catalog_tree()->setCurrentItem(
+        wizard.catalog_tree()->findItems(QStringLiteral("Pogoda"), Qt::MatchRecursive).first());
+    save(wizard, target, "wizard-1-catalog.png");
+
+    wizard.adres_edt()->setText(server.page(QStringLiteral("index.html")));
+    wizard.DalejClick();
+    wizard.address_grid()->item(0, 0)->setCheckState(Qt::Checked);
+    wizard.address_grid()->item(1, 0)->setCheckState(Qt::Checked);
+    save(wizard, target, "wizard-2-found-feeds.png");
+    wizard.DalejClick();
+    save(wizard, target, "wizard-3-confirm.png");
+    wizard.DalejClick();
+    wizard.folder_tree()->expandAll();
+    wizard.folder_tree()->setCurrentItem(
+        wizard.folder_tree()->findItems(QStringLiteral("Moje kanały"), Qt::MatchRecursive).first());
+    save(wizard, target, "wizard-4-folder.png");
+
+    Tsplash_frm splash(db);
+    splash.show();
+    splash.pokaz_komunikat(QStringLiteral("Sprawdzam czy pojawiły się nowe kanały"));
+    save(splash, target, "splash.png");
+    splash.close();
+    wizard.reject();
+    return 0;
+}
