@@ -172,10 +172,13 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    if (tray_->available())
-        hide();
-    else
-        showMinimized();
+    // Hidden (or minimised) once the refused close has run its course.
+    QTimer::singleShot(0, this, [this] {
+        if (tray_->available())
+            hide();
+        else
+            showMinimized();
+    });
 }
 
 void TfrmMain::changeEvent(QEvent* event) {
@@ -297,9 +300,7 @@ void TfrmMain::update_new_channels_button() {
     } catch (const SqlError& error) {
         qCWarning(lcReader) << "new channels not counted:" << error.what();
     }
-    new_channels_btn_->setVisible(count > 0);
-    for (QAction* action : new_channels_btn_->actions())
-        action->setVisible(count > 0);
+    new_channels_act_->setVisible(count > 0);
 }
 
 void TfrmMain::open_site_page(const QString& path) {

@@ -105,7 +105,8 @@ class TfrmMain : public QMainWindow {
     QToolBox* navigation_pane() const { return nav_toolbox_; }
     QTabWidget* display_tabs() const { return tabs_; }
     QLabel* status_panel() const { return status_panel_; }
-    QToolButton* new_channels_button() const { return new_channels_btn_; }
+    // The "Nowe Kanały" button's place in the display tab's tool bar.
+    QAction* new_channels_action() const { return new_channels_act_; }
     QTimer& timer4() { return timer4_; }
     QTimer& timer5() { return timer5_; }
     QTimer& konfiguruj_kanaly_timer() { return konfiguruj_kanaly_timer_; }
@@ -195,6 +196,7 @@ class TfrmMain : public QMainWindow {
     QTabWidget* tabs_ = nullptr;
     QWebEngineView* display_pane_ = nullptr;
     QToolButton* new_channels_btn_ = nullptr;
+    QAction* new_channels_act_ = nullptr;
     QWidget* page_container_ = nullptr;
     QLineEdit* address_edit_ = nullptr;
     QList<QAction*> page_acts_;

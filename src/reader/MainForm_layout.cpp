@@ -304,7 +304,8 @@ QWidget* TfrmMain::build_description_tab() {
     new_channels_btn_->setToolTip(QStringLiteral("Pojawiły się nowe kanały w katalogu Newsvane"));
     new_channels_btn_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(new_channels_btn_, &QToolButton::clicked, this, [this] { dodaj_kanal(); });
-    bar->addWidget(new_channels_btn_)->setVisible(false);
+    new_channels_act_ = bar->addWidget(new_channels_btn_);
+    new_channels_act_->setVisible(false);
     display_pane_ = quiet_web_view();
     return column(bar, display_pane_);
 }

@@ -13,7 +13,7 @@
 
 namespace newsvane {
 
-QString product_line() {
+QString about_product_line() {
     return QStringLiteral("Newsvane   ") + QStringLiteral(NEWSVANE_VERSION);
 }
 
@@ -50,7 +50,7 @@ Tdisclaimer_frm::Tdisclaimer_frm(const QString& installation_id, QWidget* parent
     setMinimumWidth(380);
 
     auto* group = new QGroupBox(QStringLiteral("Informacje o programie"));
-    product_ = new QLabel(product_line());
+    product_ = new QLabel(about_product_line());
     QFont big = form_font();
     big.setPointSize(12);
     big.setBold(true);

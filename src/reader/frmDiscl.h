@@ -44,6 +44,6 @@ class Tdisclaimer_frm : public QDialog {
 };
 
 // "Newsvane   " and the program's four-number version.
-QString product_line();
+QString about_product_line();
 
 } // namespace newsvane

@@ -52,7 +52,7 @@ void Tray::show_balloon(const QString& title, const QString& text, int milliseco
 }
 
 bool Tray::available() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return forced_available_.value_or(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void Tray::activated(QSystemTrayIcon::ActivationReason reason) {

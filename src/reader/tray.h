@@ -7,6 +7,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <optional>
+
 class QAction;
 
 namespace newsvane {
@@ -30,6 +32,8 @@ class Tray : public QObject {
 
     // True when the desktop offers a notification area.
     bool available() const;
+    // Overrides that answer, for desktops whose notification area Qt cannot see.
+    void set_available(bool available) { forced_available_ = available; }
     QMenu* menu() { return &menu_; }
     QAction* quit_action() const { return zakoncz_; }
     QAction* show_action() const { return pokaz_; }
@@ -54,6 +58,7 @@ class Tray : public QObject {
     int frame_ = 0;
     QString balloon_title_;
     QString balloon_text_;
+    std::optional<bool> forced_available_;
 };
 
 } // namespace newsvane
