@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace newsvane::test {
@@ -310,6 +311,23 @@ TEST_P(WizardTest, CancelClearsTheNewChannelMarks) {
     auto wizard = make_wizard();
     QTest::mouseClick(wizard->cancel_button(), Qt::LeftButton);
     EXPECT_EQ(wizard->result(), QDialog::Rejected);
+    EXPECT_EQ(count_new_channels(db()), 0);
+}
+
+TEST_P(WizardTest, CancelDuringTheSearchStopsItAndCloses) {
+    add_catalog_row(40, QStringLiteral("Nowy"), kKindChannel, -1, 1);
+    auto wizard = make_wizard();
+    wizard->adres_edt()->setText(server_.url(QStringLiteral("/slow/5000")));
+    bool disabled_while_searching = false;
+    QTimer::singleShot(300, wizard.get(), [&] {
+        disabled_while_searching =
+            !wizard->next_button()->isEnabled() && !wizard->back_button()->isEnabled();
+        QTest::mouseClick(wizard->cancel_button(), Qt::LeftButton);
+    });
+    wizard->DalejClick();
+    EXPECT_TRUE(disabled_while_searching);
+    EXPECT_EQ(wizard->result(), QDialog::Rejected);
+    EXPECT_FALSE(wizard->isVisible());
     EXPECT_EQ(count_new_channels(db()), 0);
 }
 

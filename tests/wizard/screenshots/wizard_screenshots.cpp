@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -87,10 +88,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     });
     wizard.show();
-    wizard.catalog_tree()->setCurrentItem(
-        wizard.catalog_tree()->findItems(QStringLiteral("Pogoda"), Qt::MatchRecursive).first());
+    // A click on a channel ticks it and shows its description.
+    QTreeWidget* catalog = wizard.catalog_tree();
+    QTreeWidgetItem* weather =
+        catalog->findItems(QStringLiteral("Pogoda"), Qt::MatchRecursive).first();
+    QTest::mouseClick(catalog->viewport(), Qt::LeftButton, {},
+                      catalog->visualItemRect(weather).center());
     save(wizard, target, "wizard-1-catalog.png");
 
+    // Untick it again: the address road follows.
+    QTest::mouseClick(catalog->viewport(), Qt::LeftButton, {},
+                      catalog->visualItemRect(weather).center());
     wizard.adres_edt()->setText(server.page(QStringLiteral("index.html")));
     wizard.DalejClick();
     wizard.address_grid()->item(0, 0)->setCheckState(Qt::Checked);
