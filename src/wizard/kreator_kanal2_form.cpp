@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -94,6 +95,9 @@ QString Tkreator_kanal2_frm::description_text() const {
 }
 
 void Tkreator_kanal2_frm::message(const QString& text) {
+    // The box needs the normal pointer, also while a page change shows the hourglass.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     if (message_sink_)
         message_sink_(this, text);
     else
