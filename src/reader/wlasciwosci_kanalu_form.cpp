@@ -1,6 +1,6 @@
 #include "reader/wlasciwosci_kanalu_form.h"
 
-#include "reader/choice_tables.h"
+#include "integration/choice_tables.h"
 #include "reader/form_style.h"
 #include "reader/prompter.h"
 

@@ -1,6 +1,6 @@
 #include "reader_fixture.h"
 
-#include "reader/choice_tables.h"
+#include "integration/choice_tables.h"
 #include "reader/frmDiscl.h"
 #include "reader/pytTN_form.h"
 #include "reader/wlasciwosci_kanalu_form.h"
