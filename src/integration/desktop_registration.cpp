@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace newsvane {
 
 namespace {
@@ -220,7 +222,12 @@ QString reader_program() {
 }
 
 QString exec_quoted(const QString& program) {
-    QString out = QStringLiteral("\"");
+    // Quoted only when needed: the xdg-open of Debian 12 takes the Exec line's
+    // first word as it stands, quotes included.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool plain =
+        std::none_of(program.begin(), program.end(), [](QChar c) { return reserved.contains(c); });
+    QString out = plain ? QString() : QStringLiteral("\"");
     for (const QChar c : program) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
             out += u'\\';
@@ -228,7 +235,7 @@ QString exec_quoted(const QString& program) {
             out += u'%';
         out += c;
     }
-    return out + u'"';
+    return plain ? out : out + u'"';
 }
 
 QString feed_command() {

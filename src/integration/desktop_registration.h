@@ -27,13 +27,14 @@ QString xdg_data_home();
 // The reader program in the program folder.
 QString reader_program();
 
-// A program path as one word of a desktop entry's Exec line: in double quotes,
-// with the characters that need it escaped, so blanks and quotes in the
-// installation path survive.
+// A program path as one word of a desktop entry's Exec line: in double quotes
+// with the characters that need it escaped when it holds blanks, quotes or
+// other reserved characters, as it is otherwise.
 QString exec_quoted(const QString& program);
 
-// The Exec line of the feed: handler: the quoted reader followed by %u, so the
-// address arrives as the first argument from any installation path.
+// The Exec line of the feed: handler: the reader (quoted when its path needs
+// it) followed by %u, so the address arrives as the first argument from any
+// installation path.
 QString feed_command();
 QString feed_command_for(const QString& program);
 

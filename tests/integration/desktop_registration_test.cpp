@@ -64,7 +64,9 @@ TEST_F(RegistrationTest, FeedCommandPassesTheAddressAsFirstArgument) {
         EXPECT_EQ(expand_exec(command, QString()), QStringList{program});
     }
     EXPECT_EQ(feed_command_for(QStringLiteral("/opt/nv/newsvane")),
-              QStringLiteral("\"/opt/nv/newsvane\" %u"));
+              QStringLiteral("/opt/nv/newsvane %u"));
+    EXPECT_EQ(feed_command_for(QStringLiteral("/opt/Moje programy/newsvane")),
+              QStringLiteral("\"/opt/Moje programy/newsvane\" %u"));
 }
 
 TEST_F(RegistrationTest, RegistrationIsWrittenAndReadBack) {
