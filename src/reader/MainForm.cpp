@@ -1,6 +1,9 @@
 #include "reader/MainForm.h"
 
 #include "integration/folders.h"
+#include "integration/gui/konfiguracja_form.h"
+#include "integration/gui/page_fallbacks.h"
+#include "integration/gui/version_check.h"
 #include "integration/log.h"
 #include "integration/processes.h"
 #include "integration/reachability.h"
@@ -17,6 +20,8 @@
 #include "storage/item_store.h"
 #include "storage/relauncher.h"
 #include "storage/sql_error.h"
+#include "wizard/catalog_refresh.h"
+#include "wizard/splash_form.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -77,7 +82,7 @@ void TfrmMain::create_window() {
     dsp_tree();
     ExpandTree();
     wire_tray();
-    banner_->setUrl(QUrl::fromLocalFile(program_file(QStringLiteral("img/reklama.html"))));
+    laduj_reklamy_uaktualnienia(banner_);
 
     timer4_.setSingleShot(true);
     timer4_.setInterval(3000);
@@ -286,7 +291,24 @@ void TfrmMain::konfiguruj_kanaly_timerTimer() {
     status_panel_->clear();
     QCoreApplication::processEvents();
     db_.set_startup_done(1);
+    refresh_catalog();
     uruchom_vanechan();
+    odczytaj_numer_wersji(db_, this);
+}
+
+void TfrmMain::refresh_catalog() {
+    if (db_.catalog_refreshed())
+        return;
+    try {
+        uaktualnij_kanaly_newsvane(db_, catalog_address(), QString::fromLatin1(kCatalogFile),
+                                   main_window_report(new_channels_btn_, status_panel_));
+    } catch (const SqlError& error) {
+        qCWarning(lcReader) << "catalog refresh:" << error.what();
+    }
+    laduj_reklamy_uaktualnienia(banner_);
+    send_counter_hit(db_.installation_id());
+    update_new_channels_button();
+    db_.set_catalog_refreshed(1);
 }
 
 void TfrmMain::uruchom_vanechan() {
@@ -344,6 +366,8 @@ void TfrmMain::pobierz_newsy_kanalu() {}
 void TfrmMain::szukaj_btnClick() {}
 
 // The settings dialog comes with issue 9.
-void TfrmMain::ustawienia() {}
+void TfrmMain::ustawienia() {
+    run_settings_dialog(db_, this);
+}
 
 } // namespace newsvane

@@ -145,6 +145,8 @@ class TfrmMain : public QMainWindow {
     void Timer4Timer();
     void Timer5Timer();
     void konfiguruj_kanaly_timerTimer();
+    // Catalog refresh, banner reload and usage counter, once per run.
+    void refresh_catalog();
     void update_new_channels_button();
     void tray_double_click();
     void move_to_work_area_top();

@@ -1,11 +1,19 @@
 // newsvane: the reader. One copy runs per user; a second start hands its
 // feed address to the running one and ends.
+#include "integration/desktop_registration.h"
+#include "integration/gui/first_start.h"
 #include "integration/log.h"
+#include "reader/nowa_grupa_form.h"
+#include "reader/prompter.h"
+#include "reader/pytTN_form.h"
 #include "reader/MainForm.h"
 #include "reader/startup.h"
 #include "storage/GlAdoDs.h"
 #include "storage/ado_data_module.h"
+#include "storage/counters.h"
 #include "storage/relauncher.h"
+#include "wizard/kreator_kanal2_form.h"
+#include "wizard/splash_form.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -21,6 +29,38 @@ void report_connection_failure_once(const QString& message) {
     }
     shown = true;
     QMessageBox::warning(nullptr, QStringLiteral("Newsvane"), message);
+}
+
+// Offers to make Newsvane the handler of feed: addresses while it is not.
+void ask_default_reader() {
+    newsvane::register_ie_menu();
+    if (!newsvane::should_ask_default_reader())
+        return;
+    newsvane::TpytTN_frm question;
+    question.set_question(QStringLiteral("Newsvane"), QStringLiteral("Czy chcesz aby Newsvane "),
+                          QStringLiteral("był domyślnym czytnikiem RSS ?"));
+    if (question.exec() == QDialog::Accepted)
+        newsvane::register_feed_protocol();
+}
+
+// The wizard of the running window; its "Dodaj  katalog" uses the reader's folder dialog.
+newsvane::WizardRunner wizard_for(newsvane::TGlAdoDs_mod& queries, newsvane::TfrmMain& window) {
+    using namespace newsvane;
+    return [&queries, &window](QWidget* parent, const QString& address) {
+        return uruchom_kreator_kanalu(
+            queries, parent, address,
+            [&window](QWidget* w, const QString& text) { window.prompter().show_message(w, text); },
+            [&queries, &window](QWidget* w,
+                                const TActParentText& place) -> std::optional<TKanalTree> {
+                Tnowagrupa_frm dialog(queries, window.prompter(), w);
+                dialog.set_actparent(place);
+                if (window.prompter().run_dialog(dialog) != QDialog::Accepted)
+                    return std::nullopt;
+                TKanalTree row;
+                dialog.get_tmpkanaltree(row);
+                return row;
+            });
+    };
 }
 
 } // namespace
@@ -42,7 +82,14 @@ int main(int argc, char** argv) {
 
     newsvane::TGlAdoDs_mod queries(data, newsvane::QueryModuleRole::reader);
     newsvane::TSynchrListaTimerThread* relauncher = newsvane::start_relauncher();
+    // The first reading of the installation id registers the feed: handler
+    // and the autostart entry; then the default-reader question and the splash.
+    newsvane::install_first_start_registration();
+    newsvane::get_installation_id(queries);
+    ask_default_reader();
+    newsvane::pokaz_splash(queries);
     newsvane::TfrmMain window(queries, arguments);
+    window.set_wizard(wizard_for(queries, window));
     QObject::connect(
         &window, &newsvane::TfrmMain::program_end_requested, &app,
         [relauncher] {

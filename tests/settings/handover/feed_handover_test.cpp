@@ -92,23 +92,28 @@ TEST_F(FeedHandoverTest, FeedAddressFromTheDesktopOpensTheWizardOfTheRunningRead
     reader.setProcessEnvironment(environment());
     reader.start(staged, {});
     ASSERT_TRUE(reader.waitForStarted(5000));
-    ASSERT_TRUE(window_appears(QStringLiteral("\"Newsvane\": \\(\"newsvane\""), 30000))
+    // The splash comes first under the same caption; the main window is the 1022 x 702 one.
+    ASSERT_TRUE(window_appears(QStringLiteral("\"Newsvane\": \\(\"newsvane\".* 1022x702"), 30000))
         << windows().toStdString() << reader.readAllStandardError().toStdString();
 
     ASSERT_TRUE(register_feed_protocol());
     QProcess open;
     open.setProcessEnvironment(environment());
     open.start(QStringLiteral("xdg-open"), {address});
-    ASSERT_TRUE(open.waitForFinished(30000));
-    EXPECT_EQ(open.exitCode(), 0) << open.readAllStandardError().toStdString();
-
-    // The second start handed the address over unchanged and ended.
+    // The second start waits until the running reader has handled the message,
+    // wizard included, so the wizard shows while it still waits.
+    EXPECT_TRUE(window_appears(QStringLiteral("\"Kreator \""), 30000))
+        << "no wizard window; windows now:\n"
+        << windows().toStdString();
+    // The second start handed the address over unchanged.
     EXPECT_EQ(home.read(QStringLiteral("tmp/adr.tmp")),
               (address + QStringLiteral("\r\n")).toUtf8());
     EXPECT_EQ(reader.state(), QProcess::Running);
-    EXPECT_TRUE(window_appears(QStringLiteral("\"Kreator \""), 20000))
-        << "no wizard window; windows now:\n"
-        << windows().toStdString();
+    // Once the reader is gone the waiting start ends as well.
+    reader.kill();
+    reader.waitForFinished(5000);
+    ASSERT_TRUE(open.waitForFinished(30000));
+    EXPECT_EQ(open.exitCode(), 0) << open.readAllStandardError().toStdString();
 }
 
 } // namespace
