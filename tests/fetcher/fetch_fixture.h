@@ -31,25 +31,25 @@ class FetcherTest : public StorageTest {
     }
 
     // Stores the tree row (and its tb_channel row); the channel's chnl_id.
-    int add_channel(const ChannelSpec& spec) {
-        int channel_id = 900000 + spec.tree_id;
-        if (spec.metadata_row) {
+    int add_channel(const ChannelSpec& plan) {
+        int channel_id = 900000 + plan.tree_id;
+        if (plan.metadata_row) {
             TChannel channel;
-            channel.chnl_title = QString::fromStdString(spec.feed);
+            channel.chnl_title = QString::fromStdString(plan.feed);
             EXPECT_TRUE(save_channel(db(), channel));
             channel_id = channel.chnl_id;
         }
         TKanalTree node;
-        node.kanal_id = spec.tree_id;
-        node.kanal_nazwa = QString::fromStdString(spec.feed);
+        node.kanal_id = plan.tree_id;
+        node.kanal_nazwa = QString::fromStdString(plan.feed);
         node.kanal_typ = kKindChannel;
         node.kanal_parent = kTreeRootId;
         node.kanal_channel_id = channel_id;
-        node.kanal_channel_link = feeds_.url(spec.feed);
-        node.kanal_uakt_last = QDateTime::currentDateTime().addSecs(-spec.seconds_since_update);
-        node.kanal_uakt_okres = spec.period;
-        node.kanal_powiadomienia = spec.notifications;
-        node.kanal_ukryty = spec.hidden;
+        node.kanal_channel_link = feeds_.url(plan.feed);
+        node.kanal_uakt_last = QDateTime::currentDateTime().addSecs(-plan.seconds_since_update);
+        node.kanal_uakt_okres = plan.period;
+        node.kanal_powiadomienia = plan.notifications;
+        node.kanal_ukryty = plan.hidden;
         insert_tree_row(db(), node);
         return channel_id;
     }
