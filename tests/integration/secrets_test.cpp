@@ -35,9 +35,12 @@ TEST(Secrets, PlainLegacyValueComesBackUnchanged)
 TEST(Secrets, TamperedOrForeignValueGivesEmptyText)
 {
     TempHome home;
-    QString stored = protect("secret");
-    stored[stored.size() - 3] = stored[stored.size() - 3] == u'A' ? u'B' : u'A';
-    EXPECT_EQ(unprotect(stored), "");
+    // Flip one bit of the sealed bytes (not of the text, whose last base64
+    // digit may only carry padding bits).
+    const QString prefix = QString::fromLatin1(kProtectedPrefix);
+    QByteArray bytes = QByteArray::fromBase64(protect("secret").mid(prefix.size()).toLatin1());
+    bytes[bytes.size() - 2] = char(bytes[bytes.size() - 2] ^ 0x01);
+    EXPECT_EQ(unprotect(prefix + QString::fromLatin1(bytes.toBase64())), "");
     EXPECT_EQ(unprotect(QString(kProtectedPrefix) + "not base64 !"), "");
     EXPECT_EQ(unprotect(QString(kProtectedPrefix) + "AAAA"), "");
 
