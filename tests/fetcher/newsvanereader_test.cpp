@@ -1,8 +1,8 @@
 #include "fetch_fixture.h"
 
 #include "integration/window_messages.h"
+#include "support/staged_program.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -12,10 +12,6 @@ using namespace newsvane::test;
 
 namespace {
 
-QString staged_program(const char* name) {
-    return qEnvironmentVariable("NEWSVANE_STAGE_DIR") + u'/' + QString::fromLatin1(name);
-}
-
 // The state letter of /proc/<pid>/stat: 'Z' once the process has ended.
 char process_state(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -24,22 +20,6 @@ char process_state(qint64 pid) {
     const QByteArray line = stat.readAll();
     const int at = line.lastIndexOf(')');
     return at >= 0 && at + 2 < line.size() ? line.at(at + 2) : '?';
-}
-
-// Runs a staged program under the test's NEWSVANE_HOME, serving the event
-// loop (and so a receiver of this thread) until it ends.
-int run_program(QProcess& process, const char* name) {
-    process.setProgram(staged_program(name));
-    process.start();
-    if (!process.waitForStarted())
-        return -1;
-    QElapsedTimer timer;
-    timer.start();
-    while (process.state() != QProcess::NotRunning && timer.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        process.waitForFinished(20);
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 } // namespace
@@ -67,7 +47,7 @@ TEST_P(NewsvanereaderProgram, FetchesAndEndsOnlyAfterTheReaderAnswered) {
     });
     ASSERT_TRUE(receiver.listen(reader_socket_name()));
 
-    EXPECT_EQ(run_program(process, "newsvanereader"), 0)
+    EXPECT_EQ(run_staged_program(process, "newsvanereader"), 0)
         << process.readAllStandardError().toStdString();
     EXPECT_EQ(received, 1);
     EXPECT_NE(state_in_handler, 'Z');
@@ -85,7 +65,7 @@ TEST(NewsvanereaderWithoutDatabase, ReportsOnStandardErrorAndEnds) {
     home.write(QStringLiteral("sys.ini"),
                "[db]\ndbtype=1\nhostname=127.0.0.1:1\ndatabase=none\nuser=x\npassword=y\n");
     QProcess process;
-    EXPECT_EQ(run_program(process, "newsvanereader"), 1);
+    EXPECT_EQ(run_staged_program(process, "newsvanereader"), 1);
     EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError())
                     .contains(QString::fromUtf8(kConnectionFailedMessage)));
 }

@@ -2,11 +2,11 @@
 
 #include "integration/folders.h"
 #include "integration/window_messages.h"
+#include "support/staged_program.h"
 #include "maintenance/http_data_module.h"
 #include "storage/channel_metadata_fetch.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 
 using namespace newsvane;
@@ -24,21 +24,6 @@ TKanalTree catalog_node(int id, const QString& link, int kind = kKindChannel) {
     node.kanal_channel_link = link;
     node.kanal_newsvane = 1;
     return node;
-}
-
-int run_program(QProcess& process, const char* name) {
-    process.setProgram(qEnvironmentVariable("NEWSVANE_STAGE_DIR") + u'/' +
-                       QString::fromLatin1(name));
-    process.start();
-    if (!process.waitForStarted())
-        return -1;
-    QElapsedTimer timer;
-    timer.start();
-    while (process.state() != QProcess::NotRunning && timer.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        process.waitForFinished(20);
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 } // namespace
@@ -102,7 +87,7 @@ TEST_P(Maintenance, StagedVanechanRefreshesTheCatalogAndTellsTheReader) {
         receiver.set_handler(msg, [&received, msg](int, int) { received << msg; });
     ASSERT_TRUE(receiver.listen(reader_socket_name()));
     QProcess process;
-    EXPECT_EQ(run_program(process, "vanechan"), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(run_staged_program(process, "vanechan"), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(received, QList<int>{kMsgNetworkUp}) << "no reachability hosts: reachable";
 
     open(QueryModuleRole::reader);
