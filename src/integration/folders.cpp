@@ -38,4 +38,9 @@ QString data_folder() { return ensured(QDir(home_folder()).filePath(QStringLiter
 
 QString program_file(const QString& relative) { return QDir(program_folder()).filePath(relative); }
 
+QString tmp_installation_file(const QString& name) {
+    const QString own = QDir(tmp_folder()).filePath(name);
+    return QFileInfo::exists(own) ? own : program_file(QStringLiteral("tmp/") + name);
+}
+
 } // namespace newsvane

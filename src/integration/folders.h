@@ -16,5 +16,8 @@ QString tmp_folder();
 QString data_folder();
 // A file in the program folder's installation files (img/, data/ ...).
 QString program_file(const QString& relative);
+// An installation file of tmp/ (stylesheet, local pages): the per-installation
+// folder's copy when there is one, otherwise the program folder's.
+QString tmp_installation_file(const QString& name);
 
 } // namespace newsvane

@@ -10,6 +10,10 @@
 #include "integration/server_addresses.h"
 #include "integration/window_messages.h"
 #include "reader/frmDiscl.h"
+#include "reader/item_actions.h"
+#include "reader/item_list_model.h"
+#include "reader/launcher.h"
+#include "reader/manual_update.h"
 #include "reader/message_handlers.h"
 #include "reader/prompter.h"
 #include "reader/tray.h"
@@ -30,6 +34,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
@@ -47,10 +52,12 @@ constexpr int kInstallationIdAttempts = 3;
 } // namespace
 
 TfrmMain::TfrmMain(TGlAdoDs_mod& db, const QStringList& arguments, QWidget* parent)
-    : QMainWindow(parent), db_(db), arguments_(arguments), prompter_(&default_prompter()) {
+    : QMainWindow(parent), db_(db), arguments_(arguments), prompter_(&default_prompter()),
+      launcher_(&default_launcher()) {
     tray_ = std::make_unique<Tray>();
     message_handlers_ = std::make_unique<MessageHandlers>(*this);
     build_window();
+    create_manual_update();
     create_window();
 }
 
@@ -58,6 +65,14 @@ TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::set_prompter(Prompter& prompter) {
     prompter_ = &prompter;
+    create_manual_update();
+}
+
+// The manual update shows its errors through the window's prompter.
+void TfrmMain::create_manual_update() {
+    manual_update_ = std::make_unique<ManualUpdate>(db_, *prompter_, this);
+    manual_update_->set_progress({catalog_label_, catalog_progress2_, catalog_progress1_});
+    manual_update_->set_refresh([this] { kanalTreeClick(); });
 }
 
 bool TfrmMain::listen_for_messages() {
@@ -79,6 +94,7 @@ void TfrmMain::create_window() {
     state_.zamykanie = false;
     filter_combo_->addItems({QStringLiteral("Wg. tytułu"), QStringLiteral("Wg. opisu")});
     filter_combo_->setCurrentIndex(0);
+    grid_styl_1();
     dsp_tree();
     ExpandTree();
     wire_tray();
@@ -352,20 +368,22 @@ void TfrmMain::o_programie() {
     prompter_->run_dialog(dialog);
 }
 
-// Loading the selected node into the item list and the display pane belongs
-// to the item list (issue 7); until then a selection loads nothing.
-void TfrmMain::pobierz_dane_dla_kanalu() {}
+void TfrmMain::pobierz_newsy_kanalu() {
+    const QTreeWidgetItem* node = tree_->selected_node();
+    manual_update_->Odwie1Click(node ? std::optional<int>(ChannelTree::node_id(node))
+                                     : std::nullopt);
+}
 
-// The manual update of all channels ("Pobierz") comes with issue 7.
-void TfrmMain::pobierz_wszystkie_kanaly() {}
+void TfrmMain::pobierz_wszystkie_kanaly() {
+    if (manual_update_->busy())
+        return;
+    for (QProgressBar* bar : {catalog_progress1_, catalog_progress2_})
+        bar->setVisible(true);
+    manual_update_->uaktualnij_wszystkie_kanaly();
+    for (QProgressBar* bar : {catalog_progress1_, catalog_progress2_})
+        bar->setVisible(false);
+}
 
-// The manual update of the selected node ("Pobierz Newsy") comes with issue 7.
-void TfrmMain::pobierz_newsy_kanalu() {}
-
-// The search belongs to the item list (issue 7).
-void TfrmMain::szukaj_btnClick() {}
-
-// The settings dialog comes with issue 9.
 void TfrmMain::ustawienia() {
     run_settings_dialog(db_, this);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "feeds/records.h"
 #include "reader/icons.h"
+#include "reader/item_query.h"
 #include "reader/main_state.h"
 
 #include <QMainWindow>
@@ -28,6 +30,11 @@ class QWebEngineView;
 namespace newsvane {
 
 class ChannelTree;
+class DisplayPage;
+class ItemActions;
+class ItemListModel;
+class Launcher;
+class ManualUpdate;
 class MessageHandlers;
 class Prompter;
 class TGlAdoDs_mod;
@@ -49,6 +56,7 @@ class TfrmMain : public QMainWindow {
     ~TfrmMain() override;
 
     void set_prompter(Prompter& prompter);
+    void set_launcher(Launcher& launcher) { launcher_ = &launcher; }
     void set_wizard(WizardRunner wizard) { wizard_ = std::move(wizard); }
     // Listens for the other programs' messages; false when the socket is taken.
     bool listen_for_messages();
@@ -56,11 +64,14 @@ class TfrmMain : public QMainWindow {
     MainState& state() { return state_; }
     TGlAdoDs_mod& db() { return db_; }
     Prompter& prompter() { return *prompter_; }
+    Launcher& launcher() { return *launcher_; }
     ChannelTree* tree() const { return tree_; }
     Tray& tray() { return *tray_; }
     TreeCommands& tree_commands() { return *tree_commands_; }
     MessageHandlers& message_handlers() { return *message_handlers_; }
     const IconLists& icons() const { return icons_; }
+    ItemActions& item_actions() { return *item_actions_; }
+    ManualUpdate& manual_update() { return *manual_update_; }
 
     // Operations the parts of the window share.
     void dsp_tree();
@@ -83,11 +94,30 @@ class TfrmMain : public QMainWindow {
     void show_channels_page();
     void show_description_tab();
 
-    // Work of later parts of the window, reached from menus and tool bars.
+    // The item list (MainForm_list.cpp).
+    // Loads the selected node into the grid and the display pane.
     void pobierz_dane_dla_kanalu();
+    // Runs a base query with the sort clause in the grid; a failing query
+    // leaves the grid empty. Returns the rows loaded.
+    QList<TItem> get_item_sql(const ItemQuery& query);
+    // A click on a column title: moves its sort marker on and reloads.
+    void ustal_sortowanie(int column);
+    void filtruj();
+    void grid_styl_1();
+    void grid_styl_2();
+    void szukaj_btnClick();
+    // The selected node's kanal_id; 0 when none is selected.
+    int selected_node_id() const;
+
+    // The panes (MainForm_panes.cpp).
+    void dsp_sel_item();
+    void go_to_strona_bledu();
+    void nawiguj_webbrowser3_tworz(const QString& address);
+    void show_node_in_display_pane(int node_id);
+
+    // Manual update.
     void pobierz_wszystkie_kanaly();
     void pobierz_newsy_kanalu();
-    void szukaj_btnClick();
     void ustawienia();
     void o_programie();
 
@@ -107,6 +137,25 @@ class TfrmMain : public QMainWindow {
     QLabel* status_panel() const { return status_panel_; }
     // The "Nowe Kanały" button's place in the display tab's tool bar.
     QAction* new_channels_action() const { return new_channels_act_; }
+    QTableView* grid() const { return grid_; }
+    ItemListModel* items_model() const { return items_model_; }
+    QList<QAction*> list_actions() const { return list_acts_; }
+    QList<QAction*> bookmark_actions() const { return bookmark_acts_; }
+    QLineEdit* filter_edit() const { return filter_edit_; }
+    QComboBox* filter_combo() const { return filter_combo_; }
+    QDateEdit* date_from() const { return date_from_; }
+    QDateEdit* date_to() const { return date_to_; }
+    QLineEdit* search_edit() const { return search_edit_; }
+    QCheckBox* search_title_check() const { return search_title_chk_; }
+    QCheckBox* search_body_check() const { return search_body_chk_; }
+    QWebEngineView* display_pane() const { return display_pane_; }
+    QWebEngineView* page_browser() const;
+    QLineEdit* address_edit() const { return address_edit_; }
+    QList<QAction*> page_actions() const { return page_acts_; }
+    QLabel* update_label() const { return catalog_label_; }
+    QProgressBar* update_channel_bar() const { return catalog_progress2_; }
+    QProgressBar* update_overall_bar() const { return catalog_progress1_; }
+    QTimer& timer1() { return timer1_; }
     QTimer& timer4() { return timer4_; }
     QTimer& timer5() { return timer5_; }
     QTimer& konfiguruj_kanaly_timer() { return konfiguruj_kanaly_timer_; }
@@ -134,6 +183,11 @@ class TfrmMain : public QMainWindow {
     QWidget* build_description_tab();
     QWidget* build_page_tab();
     void build_tree_commands();
+    void build_grid();
+    void build_list_commands();
+    void build_bookmark_menu();
+    void wire_display_pane();
+    void create_manual_update();
     void build_status_bar();
     void apply_icons();
 
@@ -152,10 +206,15 @@ class TfrmMain : public QMainWindow {
     void move_to_work_area_top();
     void open_site_page(const QString& path);
     void open_contact();
+    // Step of a node load: fetches a channel that has no usable metadata row.
+    void fetch_missing_metadata(TKanalTree& row, TChannel& channel, int& channel_id);
+    QString folder_ids_of_selection() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     TGlAdoDs_mod& db_;
     QStringList arguments_;
     Prompter* prompter_;
+    Launcher* launcher_;
     MainState state_;
     IconLists icons_;
     WizardRunner wizard_;
@@ -164,7 +223,15 @@ class TfrmMain : public QMainWindow {
     std::unique_ptr<TreeCommands> tree_commands_;
     std::unique_ptr<MessageHandlers> message_handlers_;
     std::unique_ptr<WindowMessageReceiver> receiver_;
+    std::unique_ptr<ItemActions> item_actions_;
+    std::unique_ptr<ManualUpdate> manual_update_;
+    // A node load runs; a load asked for meanwhile (the refresh after a
+    // channel fetched during the load) is left to it.
+    bool loading_node_ = false;
+    int sort_column_ = 5;
+    SortMarker sort_marker_ = SortMarker::descending;
 
+    QTimer timer1_;
     QTimer timer4_;
     QTimer timer5_;
     QTimer konfiguruj_kanaly_timer_;
@@ -195,8 +262,13 @@ class TfrmMain : public QMainWindow {
     QDateEdit* date_from_ = nullptr;
     QDateEdit* date_to_ = nullptr;
     QTableView* grid_ = nullptr;
+    ItemListModel* items_model_ = nullptr;
+    QMenu* bookmark_menu_ = nullptr;
+    QMenu* grid_menu_ = nullptr;
+    QList<QAction*> bookmark_acts_;
     QTabWidget* tabs_ = nullptr;
     QWebEngineView* display_pane_ = nullptr;
+    DisplayPage* display_page_ = nullptr;
     QToolButton* new_channels_btn_ = nullptr;
     QAction* new_channels_act_ = nullptr;
     QWidget* page_container_ = nullptr;

@@ -2,12 +2,17 @@
 #include "reader/MainForm.h"
 
 #include "integration/folders.h"
+#include "integration/settings_file.h"
+#include "reader/display_pane.h"
 #include "reader/form_style.h"
+#include "reader/item_actions.h"
+#include "reader/item_list_model.h"
 #include "reader/tray.h"
 #include "reader/tree_commands.h"
 #include "reader/tree_view.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -20,11 +25,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
@@ -228,41 +233,100 @@ QWidget* TfrmMain::build_search_page() {
 
 QWidget* TfrmMain::build_list_panel() {
     list_toolbar_ = small_toolbar();
-    const QStringList hints = {QStringLiteral("Zaznacz Wszystkie"),
-                               QStringLiteral("Odznacz Wszystkie"),
-                               QStringLiteral("Pokaż bieżący"),
-                               QStringLiteral("Pokaż zaznaczone"),
-                               QStringLiteral("Zaznacz wszystkie jako przeczytane"),
-                               QStringLiteral("Zakładki"),
-                               QStringLiteral("Widok pełny"),
-                               QStringLiteral("Widok opis"),
-                               QStringLiteral("Wyślij link mailem"),
-                               QStringLiteral("Usuń"),
-                               QStringLiteral("Wyczyść wszystkie wiadomości zebrane przez Łowcę")};
-    for (const QString& hint : hints) {
-        QAction* action = list_toolbar_->addAction(hint);
+    build_grid();
+    build_bookmark_menu();
+    build_list_commands();
+    list_panel_ = column(list_toolbar_, build_filter_row(), grid_);
+    return list_panel_;
+}
+
+void TfrmMain::build_grid() {
+    items_model_ = new ItemListModel(db_, this);
+    grid_ = new QTableView;
+    grid_->setModel(items_model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setWordWrap(false);
+    grid_->verticalHeader()->setVisible(false);
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid_->verticalHeader()->setDefaultSectionSize(20);
+    QHeaderView* header = grid_->horizontalHeader();
+    header->setStretchLastSection(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this](int column) { ustal_sortowanie(column); });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { timer1_.start(); });
+    connect(grid_, &QTableView::pressed, this, [this](const QModelIndex& index) {
+        if (index.row() == 0 && grid_->currentIndex().row() == 0)
+            dsp_sel_item();
+    });
+    connect(grid_, &QTableView::doubleClicked, this,
+            [this] { item_actions_->podwojne_klikniecie(); });
+    timer1_.setSingleShot(true);
+    timer1_.setInterval(500);
+    connect(&timer1_, &QTimer::timeout, this, [this] { dsp_sel_item(); });
+}
+
+void TfrmMain::build_bookmark_menu() {
+    bookmark_menu_ = new QMenu(this);
+    for (int n = 1; n <= 5; ++n)
+        bookmark_acts_.append(
+            bookmark_menu_->addAction(QStringLiteral("Zakładka %1").arg(n), this,
+                                      [this, n] { item_actions_->ustaw_zakladke(n); }));
+    bookmark_acts_.append(bookmark_menu_->addAction(QStringLiteral("Bez Zakładki"), this,
+                                                    [this] { item_actions_->ustaw_zakladke(0); }));
+    grid_menu_ = new QMenu(this);
+    grid_menu_->addAction(QStringLiteral("Zakładka"), this,
+                          [this] { item_actions_->ustaw_zakladke(1); });
+    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu* menu = grid_->columnAt(pos.x()) == kColumnBookmark ? bookmark_menu_ : grid_menu_;
+        menu->popup(grid_->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TfrmMain::build_list_commands() {
+    item_actions_ = std::make_unique<ItemActions>(*this);
+    ItemActions* actions = item_actions_.get();
+    const struct {
+        const char* hint;
+        std::function<void()> run;
+    } commands[] = {
+        {"Zaznacz Wszystkie", [actions] { actions->zaznacz_wszystkie(); }},
+        {"Odznacz Wszystkie", [actions] { actions->odznacz_wszystkie(); }},
+        {"Pokaż bieżący", [actions] { actions->odpal_bierzacy(); }},
+        {"Pokaż zaznaczone", [actions] { actions->odpal_zaznaczone(); }},
+        {"Zaznacz wszystkie jako przeczytane", [actions] { actions->zaznacz_jako_przeczytane(); }},
+        {"Zakładki", nullptr},
+        {"Widok pełny", [this] { grid_styl_1(); }},
+        {"Widok opis", [this] { grid_styl_2(); }},
+        {"Wyślij link mailem", [actions] { actions->wyslij_mailem(); }},
+        {"Usuń", [actions] { actions->usun(); }},
+        {"Wyczyść wszystkie wiadomości zebrane przez Łowcę",
+         [actions] { actions->wyczysc_lowce(); }},
+    };
+    for (const auto& command : commands) {
+        const QString hint = QString::fromUtf8(command.hint);
+        QAction* action = nullptr;
+        if (command.run) {
+            action = list_toolbar_->addAction(hint, this, command.run);
+        } else {
+            auto* button = new QToolButton;
+            button->setMenu(bookmark_menu_);
+            button->setPopupMode(QToolButton::InstantPopup);
+            action = list_toolbar_->addWidget(button);
+            action->setText(hint);
+            button->setToolTip(hint);
+        }
         action->setToolTip(hint);
         list_acts_.append(action);
     }
     // The hunter button shows only while the hunter node is loaded.
     list_acts_.last()->setVisible(false);
-
-    auto* model = new QStandardItemModel(0, 8, this);
-    model->setHorizontalHeaderLabels({QString(), QString(), QString(), QStringLiteral("Tytuł"),
-                                      QStringLiteral("Opis"), QStringLiteral("Data publikacji"),
-                                      QStringLiteral("Data pobrania"), QStringLiteral("Żródło")});
-    grid_ = new QTableView;
-    grid_->setModel(model);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->verticalHeader()->setVisible(false);
-    grid_->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {30, 30, 30, 250, 150, 150, 120, 150};
-    for (int c = 0; c < 8; ++c)
-        grid_->setColumnWidth(c, widths[c]);
-    grid_->setColumnHidden(6, true);
-    list_panel_ = column(list_toolbar_, build_filter_row(), grid_);
-    return list_panel_;
 }
 
 QWidget* TfrmMain::build_filter_row() {
@@ -273,7 +337,13 @@ QWidget* TfrmMain::build_filter_row() {
     for (QDateEdit* date : {date_from_, date_to_}) {
         date->setCalendarPopup(true);
         date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        // A key released in the picker or a day picked in its calendar reloads.
+        date->installEventFilter(this);
+        connect(date->calendarWidget(), &QCalendarWidget::clicked, this,
+                [this] { QTimer::singleShot(0, this, [this] { pobierz_dane_dla_kanalu(); }); });
     }
+    connect(filter_edit_, &QLineEdit::textChanged, this, [this] { filtruj(); });
+    connect(filter_combo_, &QComboBox::currentIndexChanged, this, [this] { filtruj(); });
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 2, 4, 2);
@@ -298,7 +368,7 @@ QWidget* TfrmMain::build_display_tabs() {
 QWidget* TfrmMain::build_description_tab() {
     QToolBar* bar = small_toolbar();
     bar->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-                   QStringLiteral("Drukuj"));
+                   QStringLiteral("Drukuj"), this, [this] { print_preview(display_pane_, this); });
     new_channels_btn_ = new QToolButton;
     new_channels_btn_->setText(QStringLiteral("Nowe Kanały"));
     new_channels_btn_->setToolTip(QStringLiteral("Pojawiły się nowe kanały w katalogu Newsvane"));
@@ -307,6 +377,7 @@ QWidget* TfrmMain::build_description_tab() {
     new_channels_act_ = bar->addWidget(new_channels_btn_);
     new_channels_act_->setVisible(false);
     display_pane_ = quiet_web_view();
+    wire_display_pane();
     return column(bar, display_pane_);
 }
 
@@ -327,6 +398,27 @@ QWidget* TfrmMain::build_page_tab() {
     for (const auto& button : buttons)
         page_acts_.append(
             bar->addAction(style()->standardIcon(button.icon), QString::fromUtf8(button.hint)));
+    const auto on_page = [this](QWebEnginePage::WebAction action) {
+        return [this, action] {
+            if (QWebEngineView* page = state_.page_browser)
+                page->triggerPageAction(action);
+        };
+    };
+    const auto go = [this] { nawiguj_webbrowser3_tworz(address_edit_->text().trimmed()); };
+    connect(page_acts_[0], &QAction::triggered, this, go);
+    connect(address_edit_, &QLineEdit::returnPressed, this, go);
+    connect(page_acts_[1], &QAction::triggered, this, on_page(QWebEnginePage::Back));
+    connect(page_acts_[2], &QAction::triggered, this, on_page(QWebEnginePage::Forward));
+    connect(page_acts_[3], &QAction::triggered, this, on_page(QWebEnginePage::Stop));
+    connect(page_acts_[4], &QAction::triggered, this, on_page(QWebEnginePage::Reload));
+    connect(page_acts_[5], &QAction::triggered, this, [this] {
+        const QString search =
+            read_setting(QStringLiteral("ustawienia"), QStringLiteral("stronawyszukiwania"));
+        if (!search.trimmed().isEmpty())
+            nawiguj_webbrowser3_tworz(search.trimmed());
+    });
+    connect(page_acts_[6], &QAction::triggered, this,
+            [this] { print_preview(state_.page_browser, this); });
     page_container_ = new QWidget;
     page_container_->setAutoFillBackground(true);
     QPalette white = page_container_->palette();
@@ -391,6 +483,12 @@ void TfrmMain::apply_icons() {
         tree_acts_[i]->setIcon(icon_at(icons_.popuptree, i / 2));
     for (int i = 0; i < list_acts_.size(); ++i)
         list_acts_[i]->setIcon(icon_at(icons_.menugrid, i));
+    if (auto* bookmarks = qobject_cast<QToolButton*>(list_toolbar_->widgetForAction(list_acts_[5])))
+        bookmarks->setIcon(icon_at(icons_.menugrid, 5));
+    // "Zakładka 1" .. "Zakładka 5" show their bookmark's image, "Bez Zakładki" image 0.
+    for (int i = 0; i < bookmark_acts_.size(); ++i)
+        bookmark_acts_[i]->setIcon(icon_at(icons_.zakladki, (i + 1) % 6));
+    items_model_->set_icons(icons_.zakladki, icons_.przeczytane);
     for (int i = 0; i < nav_toolbox_->count(); ++i)
         nav_toolbox_->setItemIcon(i, icon_at(icons_.navigator, i));
     new_channels_btn_->setIcon(icon_at(icons_.tree, 7));

@@ -175,7 +175,7 @@ void zapisz_tmpdsp(const TChannel& channel, const QList<TItem>& items) {
 
 QString render_display_document(const QString& path, const QString& stylesheet) {
     const QString sheet_path =
-        stylesheet.isEmpty() ? program_file(QStringLiteral("tmp/GRANAT.XSL")) : stylesheet;
+        stylesheet.isEmpty() ? tmp_installation_file(QStringLiteral("GRANAT.XSL")) : stylesheet;
     XmlDocPtr sheet_doc = read_xml(sheet_path);
     if (!sheet_doc) {
         qCWarning(lcReader) << "cannot read the stylesheet" << sheet_path;

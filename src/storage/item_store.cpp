@@ -143,6 +143,10 @@ TItem read_item(const QSqlRecord& row) {
     item.item_pobrano = read_datetime(row.value(QStringLiteral("item_pobrano")));
     item.item_zakladka = row.value(QStringLiteral("item_zakladka")).toInt();
     item.item_lowca = row.value(QStringLiteral("item_lowca")).toInt();
+    // Read so that an update of a loaded item keeps them.
+    item.item_przeczytana = row.value(QStringLiteral("item_przeczytana")).toInt();
+    item.item_nowy = row.value(QStringLiteral("item_nowy")).toInt();
+    item.item_uid = text_of(row, "item_uid");
     read_channel_columns(row, item);
     return item;
 }

@@ -204,8 +204,8 @@ TEST(DisplayDocumentTest, RendersChannelHeadingAndItems) {
 
     const QString html = render_display_document(display_document_path(), stylesheet_path());
     EXPECT_TRUE(html.contains(QStringLiteral("<title>Wiadomości</title>")));
-    EXPECT_TRUE(
-        html.contains(QStringLiteral("<img src=\"http://127.0.0.1/logo.png\" alt=\"Logo\">")));
+    // The channel's image would be a remote load: the page loads nothing.
+    EXPECT_FALSE(html.contains(QStringLiteral("<img"), Qt::CaseInsensitive));
     EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"http://127.0.0.1/1\">Pierwsza</a>")));
     for (const QString& text : {QStringLiteral("Opis kanału"), QStringLiteral("Treść pierwszej"),
                                 QStringLiteral("Mon, 14 Dec 2026 10:00:00 +0100"),

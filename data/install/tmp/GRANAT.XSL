@@ -15,7 +15,6 @@
           .kanal { background: #102a5c; color: #ffffff; padding: 10px 14px; }
           .kanal h1 { margin: 0; font-size: 14pt; }
           .kanal a { color: #ffffff; }
-          .kanal img { float: right; margin-left: 10px; border: 0; max-height: 60px; }
           .kanal p { margin: 6px 0 0 0; color: #d6e0f5; }
           .newsy { padding: 6px 14px; }
           .news { border-bottom: 1px solid #c8d3ea; padding: 8px 0; }
@@ -45,9 +44,6 @@
   <xsl:template match="channel">
     <xsl:if test="normalize-space(title) != '' or normalize-space(description) != ''">
       <div class="kanal">
-        <xsl:if test="starts-with(normalize-space(image/url), 'http://') or starts-with(normalize-space(image/url), 'https://')">
-          <img src="{image/url}" alt="{image/title}"/>
-        </xsl:if>
         <xsl:variable name="linked">
           <xsl:call-template name="link-allowed"><xsl:with-param name="address" select="link"/></xsl:call-template>
         </xsl:variable>

@@ -4,8 +4,6 @@
 #include "integration/log.h"
 #include "integration/server_addresses.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QWebEngineView>
 
 namespace newsvane {
@@ -64,10 +62,7 @@ QUrl local_banner_url() {
 }
 
 QUrl local_start_page_url() {
-    const QString own = QDir(tmp_folder()).filePath(QStringLiteral("start.html"));
-    if (QFileInfo::exists(own))
-        return QUrl::fromLocalFile(own);
-    return QUrl::fromLocalFile(program_file(QStringLiteral("tmp/start.html")));
+    return QUrl::fromLocalFile(tmp_installation_file(QStringLiteral("start.html")));
 }
 
 void laduj_reklamy_uaktualnienia(QWebEngineView* banner) {

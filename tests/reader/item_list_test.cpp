@@ -1,0 +1,408 @@
+#include "item_list_support.h"
+
+#include "integration/folders.h"
+#include "reader/display_document.h"
+#include "reader/display_pane.h"
+#include "reader/item_list_model.h"
+#include "support/http_server.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+namespace newsvane::test {
+namespace {
+
+const QDateTime kNow = QDateTime::currentDateTime();
+
+TEST(ItemQueryTest, BaseQueryPerNodeKind) {
+    const QDate day(2026, 12, 15);
+    const struct {
+        int id;
+        int kind;
+        QString sql;
+        QVariantList values;
+        const char* table;
+    } cases[] = {
+        {2,
+         1,
+         "select * from tb_item  left join tb_channel on tb_channel.chnl_id=tb_item.item_chanel_id"
+         "   where  item_zakladka<>0  ",
+         {},
+         "tb_item"},
+        {3,
+         1,
+         "select * from tb_itemseek  left join tb_channel on "
+         "tb_channel.chnl_id=tb_itemseek.item_chanel_id ",
+         {},
+         "tb_itemseek"},
+        {4,
+         1,
+         "select * from tb_item  left join tb_channel on tb_channel.chnl_id=tb_item.item_chanel_id"
+         "  where item_chanel_id=?",
+         {-1},
+         "tb_item"},
+        {5,
+         1,
+         "select * from tb_item  left join tb_channel on tb_channel.chnl_id=tb_item.item_chanel_id"
+         "   where  item_lowca<>0  ",
+         {},
+         "tb_item"},
+        {6000,
+         3,
+         "select * from tb_item  left join tb_channel on tb_channel.chnl_id=tb_item.item_chanel_id"
+         "  where item_chanel_id=?  AND tb_item.item_pobrano BETWEEN ? AND ? ",
+         {77, "2026-12-14 00:00:00", "2026-12-16 00:00:00"},
+         "tb_item"},
+        {6001,
+         2,
+         "select * from tb_item  left join tb_channel on tb_channel.chnl_id=tb_item.item_chanel_id"
+         "  where tb_item.item_chanel_id in(select kanal_channel_id from tb_kanaltree where "
+         "tb_kanaltree.kanal_parent in (?,?))  AND tb_item.item_pobrano BETWEEN ? AND ? ",
+         {6001, 6002, "2026-12-14 00:00:00", "2026-12-16 00:00:00"},
+         "tb_item"},
+    };
+    for (const auto& c : cases) {
+        ItemQueryInput input;
+        input.row.kanal_id = c.id;
+        input.row.kanal_typ = c.kind;
+        input.channel_id = 77;
+        input.folder_ids = {6001, 6002};
+        input.from = day.addDays(-1);
+        input.to = day;
+        const std::optional<ItemQuery> query = base_item_query(input);
+        ASSERT_TRUE(query) << c.id;
+        EXPECT_EQ(query->sql, c.sql) << c.id;
+        EXPECT_EQ(query->values, c.values) << c.id;
+        EXPECT_EQ(query->table, QLatin1String(c.table)) << c.id;
+    }
+    ItemQueryInput root;
+    root.row.kanal_id = 1;
+    root.row.kanal_typ = 1;
+    EXPECT_FALSE(base_item_query(root));
+}
+
+TEST(ItemQueryTest, SortClausesAndMarkers) {
+    EXPECT_EQ(next_sort_marker(SortMarker::none), SortMarker::ascending);
+    EXPECT_EQ(next_sort_marker(SortMarker::ascending), SortMarker::descending);
+    EXPECT_EQ(next_sort_marker(SortMarker::descending), SortMarker::ascending);
+    EXPECT_EQ(sort_clause("item_title", SortMarker::none), " order by item_title ");
+    EXPECT_EQ(sort_clause("item_title", SortMarker::ascending), " order by item_title ASC ");
+    EXPECT_EQ(sort_clause("chnl_title", SortMarker::descending), " order by chnl_title DESC ");
+    EXPECT_EQ(sort_clause(" ITEM_PUBDATE_DATA", SortMarker::descending),
+              " order by item_pubdate_data desc, item_id ");
+    EXPECT_EQ(sort_clause("item_pubdate_data", SortMarker::ascending),
+              " order by item_pubdate_data ASC ");
+    EXPECT_EQ(parse_id_list("6001,6002,x,"), (QList<int>{6001, 6002}));
+}
+
+TEST_F(ItemListTest, EachNodeListsItsItems) {
+    const int folder = add_row("Folder", kKindFolder, 1);
+    const int inner = add_row("Wewnętrzny", kKindFolder, folder);
+    const int a = add_channel("A", folder);
+    const int b = add_channel("B", inner);
+    const int hidden_chnl = channel_id_of(add_channel("Ukryty", folder));
+    db->exec_sql("UPDATE tb_kanaltree set kanal_ukryty=1 WHERE kanal_channel_id=?", {hidden_chnl});
+    const int other = add_channel("Inny", 1);
+    store(channel_id_of(a), "a1");
+    store(channel_id_of(b), "b1");
+    store(hidden_chnl, "h1");
+    const int old = store(channel_id_of(other), "stary", {}, {}, kNow.addDays(-40));
+    const int hunted = store(channel_id_of(other), "łowca");
+    db->exec_sql("UPDATE tb_item set item_zakladka=2 WHERE item_id=?", {old});
+    db->exec_sql("UPDATE tb_item set item_lowca=1 WHERE item_id=?", {hunted});
+    window->dsp_tree();
+    QAction* hunter_button = window->list_actions().last();
+
+    load(a);
+    EXPECT_EQ(listed_titles(), QStringList{"a1"});
+    load(folder);
+    QStringList titles = listed_titles();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"a1", "b1", "h1"})) << "nested folders and hidden channels";
+    load(other);
+    EXPECT_EQ(listed_titles(), QStringList{"łowca"}) << "the old item lies outside the dates";
+    load(kTreeBookmarksId);
+    EXPECT_EQ(listed_titles(), QStringList{"stary"}) << "bookmarks ignore the dates";
+    EXPECT_FALSE(hunter_button->isVisible());
+    load(kTreeHunterId);
+    EXPECT_EQ(listed_titles(), QStringList{"łowca"});
+    EXPECT_TRUE(hunter_button->isVisible());
+    load(kTreeRootId);
+    titles = listed_titles();
+    for (const char* title : {"a1", "b1", "h1", "łowca"})
+        EXPECT_TRUE(titles.contains(title)) << title;
+    EXPECT_FALSE(titles.contains("stary"));
+    EXPECT_FALSE(hunter_button->isVisible());
+    add_row("Stały", kKindFixed, -1, 6);
+    window->dsp_tree();
+    load(6);
+    EXPECT_EQ(listed_titles(), titles) << "another fixed node leaves the grid as it was";
+    load(kTreeStartId);
+    EXPECT_TRUE(listed_titles().isEmpty());
+    // The channel's own row gives the heading of the display document.
+    load(a);
+    const QString document = QString::fromUtf8(home.read("tmp/tmpdsp.xml"));
+    EXPECT_TRUE(document.contains("<title><![CDATA[A]]></title>"));
+    EXPECT_TRUE(document.contains("<title><![CDATA[a1]]></title>"));
+}
+
+TEST_F(ItemListTest, BothPickersOnTodayListTodaysDownloads) {
+    const int channel = add_channel("Dzisiaj", 1);
+    const QDate today = QDate::currentDate();
+    store(channel_id_of(channel), "wczoraj", {}, {},
+          QDateTime(today.addDays(-1), QTime(23, 59, 59)));
+    store(channel_id_of(channel), "północ", {}, {}, QDateTime(today, QTime(0, 0)));
+    store(channel_id_of(channel), "wieczór", {}, {}, QDateTime(today, QTime(23, 59, 59)));
+    store(channel_id_of(channel), "jutro", {}, {}, QDateTime(today.addDays(1), QTime(0, 0, 1)));
+    window->dsp_tree();
+    window->date_from()->setDate(today);
+    window->date_to()->setDate(today);
+    load(channel);
+    QStringList titles = listed_titles();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"północ", "wieczór"}));
+    // A key released in a picker reloads with its new date.
+    window->date_from()->setDate(today.addDays(-1));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->date_from(), &release);
+    EXPECT_EQ(listed_titles().size(), 3);
+}
+
+TEST_F(ItemListTest, ColumnTitlesSortAndReturnToTheDefault) {
+    const int channel = add_channel("Sort", 1);
+    store(channel_id_of(channel), "Bravo");
+    store(channel_id_of(channel), "Alfa");
+    store(channel_id_of(channel), "Charlie");
+    window->dsp_tree();
+    load(channel);
+    QHeaderView* header = window->grid()->horizontalHeader();
+    EXPECT_EQ(header->sortIndicatorSection(), kColumnPubDate);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    for (int column = kColumnBookmark; column < kItemColumnCount; ++column) {
+        window->ustal_sortowanie(column);
+        EXPECT_EQ(window->state().klauzula_sortowania,
+                  " order by " + column_field(column) + " ASC ");
+        EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        window->ustal_sortowanie(column);
+        const QString expected = column == kColumnPubDate
+                                     ? QString(" order by item_pubdate_data desc, item_id ")
+                                     : " order by " + column_field(column) + " DESC ";
+        EXPECT_EQ(window->state().klauzula_sortowania, expected);
+        EXPECT_EQ(header->sortIndicatorSection(), column);
+    }
+    window->ustal_sortowanie(kColumnTitle);
+    EXPECT_EQ(listed_titles(), (QStringList{"Alfa", "Bravo", "Charlie"}));
+    window->ustal_sortowanie(kColumnTitle);
+    EXPECT_EQ(listed_titles(), (QStringList{"Charlie", "Bravo", "Alfa"}));
+    // The tick column has no field: the clause and the marker stay.
+    header->sectionClicked(kColumnTick);
+    EXPECT_EQ(window->state().klauzula_sortowania, " order by item_title DESC ");
+    EXPECT_EQ(header->sortIndicatorSection(), kColumnTitle);
+}
+
+TEST_F(ItemListTest, QuickFilterKeepsRowsThatBeginWithTheText) {
+    const int channel = add_channel("Filtr", 1);
+    store(channel_id_of(channel), "Alfa", "opis pierwszy");
+    store(channel_id_of(channel), "alfabet", "<p>Drugi</p> opis");
+    store(channel_id_of(channel), "Trzeci", "it's third");
+    window->dsp_tree();
+    load(channel);
+    window->filter_edit()->setText(" ALF ");
+    EXPECT_EQ(listed_titles().size(), 2);
+    window->filter_combo()->setCurrentIndex(1);
+    window->filter_edit()->setText("IT'S");
+    EXPECT_EQ(listed_titles(), QStringList{"Trzeci"}) << "a quote is taken literally";
+    window->filter_edit()->setText("drugi");
+    EXPECT_EQ(listed_titles(), QStringList{"alfabet"}) << "the description as shown";
+    load(channel);
+    EXPECT_EQ(listed_titles(), QStringList{"alfabet"}) << "the filter stays across loads";
+    window->filter_edit()->clear();
+    EXPECT_EQ(listed_titles().size(), 3);
+}
+
+TEST_F(ItemListTest, SearchByTitleBodyOrBoth) {
+    const int channel = add_channel("Szukanie", 1);
+    store(channel_id_of(channel), "Kot w tytule", "nic");
+    store(channel_id_of(channel), "Pies", "kot w treści");
+    store(channel_id_of(channel), "Ryba", "woda");
+    window->dsp_tree();
+    const struct {
+        bool title;
+        bool body;
+        QStringList found;
+    } cases[] = {
+        {true, false, {"Kot w tytule"}},
+        {false, true, {"Pies"}},
+        {true, true, {"Kot w tytule", "Pies"}},
+    };
+    window->search_edit()->setText("kot");
+    for (const auto& c : cases) {
+        window->search_title_check()->setChecked(c.title);
+        window->search_body_check()->setChecked(c.body);
+        window->szukaj_btnClick();
+        QStringList titles = listed_titles();
+        titles.sort();
+        EXPECT_EQ(titles, c.found);
+        EXPECT_EQ(window->selected_node_id(), kTreeSearchId);
+        EXPECT_EQ(window->items_model()->table(), "tb_itemseek");
+    }
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    window->search_title_check()->setChecked(false);
+    window->search_body_check()->setChecked(false);
+    window->szukaj_btnClick();
+    window->search_edit()->setText("   ");
+    window->search_title_check()->setChecked(true);
+    window->szukaj_btnClick();
+    EXPECT_EQ(prompter.messages,
+              QStringList({"Popraw kryteria wyszukiwania", "Popraw kryteria wyszukiwania"}));
+}
+
+TEST_F(ItemListTest, ShowingARowMarksItReadOnlyWithTheGridFocused) {
+    const int channel = add_channel("Czytanie", 1);
+    const int first = store(channel_id_of(channel), "Pierwszy", "opis <b>pierwszy</b>");
+    const int second = store(channel_id_of(channel), "Drugi");
+    window->dsp_tree();
+    load(channel);
+    window->dsp_sel_item();
+    EXPECT_EQ(scalar("SELECT item_przeczytana FROM tb_item WHERE item_id=?", {first}), 0)
+        << "the tree holds the focus";
+    focus_grid();
+    set_current_row(window->items_model()->row_of(second));
+    window->dsp_sel_item();
+    EXPECT_EQ(scalar("SELECT item_przeczytana FROM tb_item WHERE item_id=?", {second}), 1);
+    EXPECT_EQ(window->items_model()->item(window->items_model()->row_of(second)).item_przeczytana,
+              1);
+    // The display document now holds that one item with an empty channel block.
+    const QString document = QString::fromUtf8(home.read("tmp/tmpdsp.xml"));
+    EXPECT_EQ(document.count("<item>"), 1);
+    EXPECT_TRUE(document.contains("<title><![CDATA[Drugi]]></title>"));
+    EXPECT_TRUE(
+        document.contains("<channel>\r\n<title><![CDATA[]]></title>\r\n<description><![CDATA[]]>"));
+
+    window->search_edit()->setText("Pierwszy");
+    window->szukaj_btnClick();
+    focus_grid();
+    set_current_row(0);
+    window->dsp_sel_item();
+    EXPECT_EQ(scalar("SELECT item_przeczytana FROM tb_itemseek WHERE item_id=?", {first}), 0);
+    EXPECT_EQ(scalar("SELECT item_przeczytana FROM tb_item WHERE item_id=?", {first}), 0);
+    EXPECT_EQ(window->grid()->toolTip(), "opis pierwszy");
+}
+
+TEST(DisplayLinkRulesTest, WhichNavigationsLeaveThePane) {
+    const QUrl doc = QUrl::fromLocalFile("/x/tmp/tmpdsp.html");
+    const QUrl xml = QUrl::fromLocalFile("/x/tmp/tmpdsp.xml");
+    const QUrl start = QUrl::fromLocalFile("/x/tmp/start.html");
+    const QUrl web("http://127.0.0.1/a");
+    const struct {
+        bool nodes;
+        int selected;
+        const char* title;
+        QUrl location;
+        QUrl target;
+        bool outside;
+    } cases[] = {
+        {false, 6000, "", doc, web, false},     // an empty tree lets everything go on
+        {true, 6000, "Kanał", doc, web, true},  // a link inside the document
+        {true, 6000, "Kanał", doc, xml, false}, // the document itself
+        {true, 6000, "Kanał", web, QUrl("http://127.0.0.1/b"), false}, // an ordinary page
+        {true, 4, "opisvane", start, web, true},                       // links of the start page
+        {true, 4, "Inna", web, QUrl("http://127.0.0.1/b"), false},     // not the start page
+        {true, 4, "opisvane", doc, web, true},
+        {true, 4, "opisvane", doc, doc, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            opens_outside({c.nodes, c.selected}, QString::fromUtf8(c.title), c.location, c.target),
+            c.outside)
+            << c.selected << " " << c.target.toString().toStdString();
+}
+
+TEST_F(ItemListTest, DisplayPaneShowsTheDocumentAndSendsItsLinksOutside) {
+    HttpServer server;
+    server.start();
+    const int channel = add_channel("Linki", 1);
+    store(channel_id_of(channel), "Łącze", "opis", server.url("/x"));
+    window->dsp_tree();
+    load(channel);
+    QWebEngineView* pane = window->display_pane();
+    ASSERT_TRUE(wait_until([&] { return pane->title() == "Linki"; }, 15000))
+        << pane->title().toStdString();
+    EXPECT_TRUE(is_display_document(pane->url()));
+
+    // A click on the first link of the rendered document: the channel's own.
+    pane->page()->runJavaScript("document.querySelector('a').click();",
+                                QWebEngineScript::ApplicationWorld);
+    ASSERT_TRUE(wait_until([&] { return !launcher.pages.isEmpty(); }));
+    EXPECT_EQ(launcher.pages.first().address, "http://127.0.0.1/Linki");
+    EXPECT_EQ(launcher.pages.first().caption, "Newsvane");
+    EXPECT_TRUE(is_display_document(pane->url()));
+
+    load(kTreeStartId);
+    ASSERT_TRUE(wait_until([&] { return pane->title() == "opisvane"; }, 15000));
+}
+
+TEST_F(ItemListTest, PagePaneShowsTheItemsAddress) {
+    HttpServer server;
+    server.raw().Get("/strona", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            "<html><head><title>Strona testowa</title></head><body>x</body></html>", "text/html");
+    });
+    server.start();
+    const int channel = add_channel("Strony", 1);
+    const int linked = store(channel_id_of(channel), "Z łączem", {}, server.url("/strona"));
+    const int guid = store(channel_id_of(channel), "Z guid", {}, {}, {}, server.url("/strona?g"));
+    const int bare = store(channel_id_of(channel), "Bez adresu");
+    const int local = store(channel_id_of(channel), "Plik", {}, "file:///etc/passwd");
+    window->dsp_tree();
+    load(channel);
+    ItemListModel* model = window->items_model();
+
+    const struct {
+        int id;
+        QString address;
+        QString shown;
+    } cases[] = {
+        {linked, server.url("/strona"), server.url("/strona")},
+        {guid, server.url("/strona?g"), server.url("/strona?g")},
+        {bare, "", "about:blank"},
+        {local, "file:///etc/passwd", "brak_newsow_html1.html"},
+    };
+    for (const auto& c : cases) {
+        set_current_row(model->row_of(c.id));
+        window->dsp_sel_item();
+        QWebEngineView* page = window->page_browser();
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(page->url().toString().endsWith(c.shown))
+            << page->url().toString().toStdString();
+        EXPECT_EQ(window->address_edit()->text(), c.address);
+    }
+    set_current_row(model->row_of(linked));
+    window->dsp_sel_item();
+    QWebEngineView* page = window->page_browser();
+    ASSERT_TRUE(wait_until([&] { return page->title() == "Strona testowa"; }, 15000));
+    // "Idź do strony" goes to what the address box holds.
+    window->address_edit()->setText(server.url("/strona?inna"));
+    window->page_actions().first()->trigger();
+    EXPECT_EQ(window->page_browser()->url().toString(), server.url("/strona?inna"));
+
+    window->filter_edit()->setText("nic takiego");
+    window->dsp_sel_item();
+    EXPECT_TRUE(window->page_browser()->url().toString().endsWith("brak_newsow_html1.html"))
+        << "an empty grid shows the error page";
+}
+
+} // namespace
+} // namespace newsvane::test
