@@ -7,20 +7,30 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace newsvane {
 
 namespace {
 
+bool same_file(const QString& a, const QString& b) {
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
 bool is_start_page(const QString& address) {
-    if (address == QDir(tmp_folder()).filePath(QStringLiteral("start.html")))
+    const QUrl url(address);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : address;
+    const QString name = QStringLiteral("start.html");
+    if (same_file(path, QDir(tmp_folder()).filePath(name)) ||
+        same_file(path, program_file(QStringLiteral("tmp/") + name)))
         return true;
     const QString start = server_address(ServerAddress::StartPage);
     return !start.isEmpty() && address == start;
 }
-
-} // namespace
 
 bool open_in_default_browser(const QString& address) {
     return QDesktopServices::openUrl(QUrl::fromUserInput(address));

@@ -8,6 +8,10 @@
 // browser needs Qt Gui.
 namespace newsvane {
 
+// The local start page (as a path or a file: address, in the installation's
+// tmp/ or the program folder's) or the maker's start page.
+bool is_start_page(const QString& address);
+
 // Opens the address in the desktop's default browser.
 bool open_in_default_browser(const QString& address);
 

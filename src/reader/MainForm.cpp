@@ -380,8 +380,11 @@ void TfrmMain::pobierz_wszystkie_kanaly() {
     for (QProgressBar* bar : {catalog_progress1_, catalog_progress2_})
         bar->setVisible(true);
     manual_update_->uaktualnij_wszystkie_kanaly();
-    for (QProgressBar* bar : {catalog_progress1_, catalog_progress2_})
-        bar->setVisible(false);
+    // A pass stopped by an error keeps its label and bars in sight.
+    if (catalog_label_->text().isEmpty()) {
+        for (QProgressBar* bar : {catalog_progress1_, catalog_progress2_})
+            bar->setVisible(false);
+    }
 }
 
 void TfrmMain::ustawienia() {

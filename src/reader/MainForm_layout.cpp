@@ -256,6 +256,9 @@ void TfrmMain::build_grid() {
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
+    const int widths[] = {30, 30, 30, 250, 150, 150, 120, 150};
+    for (int column = 0; column < kItemColumnCount; ++column)
+        grid_->setColumnWidth(column, widths[column]);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int column) { ustal_sortowanie(column); });

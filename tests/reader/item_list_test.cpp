@@ -1,6 +1,8 @@
 #include "item_list_support.h"
 
 #include "integration/folders.h"
+#include "integration/page_window.h"
+#include "integration/settings_file.h"
 #include "reader/display_document.h"
 #include "reader/display_pane.h"
 #include "reader/item_list_model.h"
@@ -328,6 +330,22 @@ TEST(DisplayLinkRulesTest, WhichNavigationsLeaveThePane) {
             opens_outside({c.nodes, c.selected}, QString::fromUtf8(c.title), c.location, c.target),
             c.outside)
             << c.selected << " " << c.target.toString().toStdString();
+}
+
+TEST(DisplayLinkRulesTest, TheLocalStartPageIsKnownInEveryForm) {
+    TempHome home;
+    home.write("tmp/start.html", "<title>opisvane</title>");
+    const QString own = QDir(tmp_folder()).filePath("start.html");
+    EXPECT_TRUE(is_start_page(own));
+    EXPECT_TRUE(is_start_page(QUrl::fromLocalFile(own).toString()));
+    const QString program_copy = program_file("tmp/start.html");
+    if (QFile::exists(program_copy))
+        EXPECT_TRUE(is_start_page(QUrl::fromLocalFile(program_copy).toString()));
+    home.write("tmp/other.html", "x");
+    EXPECT_FALSE(is_start_page(QDir(tmp_folder()).filePath("other.html")));
+    EXPECT_FALSE(is_start_page("http://127.0.0.1/start.html"));
+    write_setting("serwer", "start", "http://127.0.0.1/start");
+    EXPECT_TRUE(is_start_page("http://127.0.0.1/start"));
 }
 
 TEST_F(ItemListTest, DisplayPaneShowsTheDocumentAndSendsItsLinksOutside) {
