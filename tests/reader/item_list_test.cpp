@@ -303,6 +303,41 @@ TEST_F(ItemListTest, ShowingARowMarksItReadOnlyWithTheGridFocused) {
     EXPECT_EQ(window->grid()->toolTip(), "opis pierwszy");
 }
 
+TEST_F(ItemListTest, AChannelWithoutUsableMetadataIsFetchedWhenSelected) {
+    HttpServer server;
+    server.start();
+    const QString feed = server.url("/fixtures/download/feed.xml");
+    // A channel the store has never fetched: no tb_channel row at all.
+    const int fresh = add_row("Nowy", kKindChannel, 1);
+    db->exec_sql("UPDATE tb_kanaltree set kanal_channel_link=? WHERE kanal_id=?", {feed, fresh});
+    // A channel whose row has a blank title.
+    const int blank = add_channel("Pusty", 1);
+    db->exec_sql("UPDATE tb_channel set chnl_title='  ' WHERE chnl_id=?", {channel_id_of(blank)});
+    db->exec_sql("UPDATE tb_kanaltree set kanal_channel_link=? WHERE kanal_id=?", {feed, blank});
+    window->dsp_tree();
+
+    load(fresh);
+    const int created = channel_id_of(fresh);
+    EXPECT_GT(created, 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM tb_channel WHERE chnl_id=? AND chnl_title=?",
+                     {created, "Wiadomości testowe"}),
+              1);
+    EXPECT_EQ(listed_titles(), QStringList{"Pierwsza"});
+    EXPECT_TRUE(QFile::exists(QDir(tmp_folder()).filePath("tmpuakt.xml")));
+
+    load(blank);
+    EXPECT_EQ(scalar("SELECT count(*) FROM tb_channel WHERE chnl_id=? AND chnl_title=?",
+                     {channel_id_of(blank), "Wiadomości testowe"}),
+              1);
+    EXPECT_EQ(listed_titles(), QStringList{"Pierwsza"});
+    EXPECT_TRUE(QFile::exists(QDir(tmp_folder()).filePath("tmpuakt3.xml")));
+    // Loaded again, both are simply listed.
+    const int requests = server.request_count();
+    load(fresh);
+    load(blank);
+    EXPECT_EQ(server.request_count(), requests);
+}
+
 TEST(DisplayLinkRulesTest, WhichNavigationsLeaveThePane) {
     const QUrl doc = QUrl::fromLocalFile("/x/tmp/tmpdsp.html");
     const QUrl xml = QUrl::fromLocalFile("/x/tmp/tmpdsp.xml");
