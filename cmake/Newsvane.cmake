@@ -8,7 +8,23 @@ function(newsvane_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
     target_compile_definitions(${name} PUBLIC
         NEWSVANE_VERSION="${PROJECT_VERSION}")
+    # Coverage feedback for the fuzz targets that link the library.
+    if(NEWSVANE_FUZZ)
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
 endfunction()
+
+# The sanitizers' settings for every test and every program a test starts:
+# a report ends the program with an error, and the suppressions cover only
+# leaks and races that belong to Qt and the libraries below it (see
+# docs/reliability.md).
+set(NEWSVANE_SANITIZER_ENV)
+if(NEWSVANE_SANITIZE)
+    set(NEWSVANE_SANITIZER_ENV
+        "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1"
+        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/reliability/lsan.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
 
 # A GoogleTest executable run by CTest with the environment every test needs:
 # offscreen Qt, a private runtime folder and WebEngine's sandbox off (tests run as root).
@@ -18,7 +34,8 @@ function(newsvane_test name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE newsvane_test_support GTest::gtest ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;NEWSVANE_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures;NEWSVANE_STAGE_DIR=${NEWSVANE_STAGE_DIR}"
-        TIMEOUT 600)
+    set(env QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
+        NEWSVANE_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures
+        NEWSVANE_STAGE_DIR=${NEWSVANE_STAGE_DIR} ${NEWSVANE_SANITIZER_ENV})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
