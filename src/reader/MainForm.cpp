@@ -25,6 +25,7 @@
 #include "storage/relauncher.h"
 #include "storage/sql_error.h"
 #include "wizard/catalog_refresh.h"
+#include "wizard/opml.h"
 #include "wizard/splash_form.h"
 
 #include <QCloseEvent>
@@ -32,9 +33,11 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
@@ -46,6 +49,7 @@
 namespace newsvane {
 
 namespace {
+constexpr char kOpmlFilter[] = "OPML (*.opml *.xml);;Wszystkie pliki (*)";
 // Reading the installation id is retried a few times, not without end, so a
 // database that cannot be opened still lets the window come up.
 constexpr int kInstallationIdAttempts = 3;
@@ -361,6 +365,50 @@ void TfrmMain::open_contact() {
     QDesktopServices::openUrl(QUrl(contact.startsWith(QStringLiteral("mailto:"))
                                        ? contact
                                        : QStringLiteral("mailto:") + contact));
+}
+
+void TfrmMain::importuj_opml() {
+    const QString path = prompter_->ask_open_file(
+        this, QStringLiteral("Importuj kanały z pliku OPML"), QString::fromLatin1(kOpmlFilter));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    QList<OpmlOutline> outlines;
+    QString error;
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+    } else if (parse_opml(file.readAll(), outlines, error)) {
+        try {
+            const OpmlImportCounts counts = import_opml(db_, outlines, kTreeRootId);
+            dsp_tree();
+            ExpandTree();
+            prompter_->show_message(this, opml_import_report(counts));
+        } catch (const SqlError& failure) {
+            prompter_->show_message(this, QStringLiteral("Błąd zapisu kanałów: ") + failure.what());
+        }
+        return;
+    }
+    prompter_->show_message(this, QStringLiteral("Nie udało się odczytać pliku OPML: ") + error);
+}
+
+void TfrmMain::eksportuj_opml() {
+    const QString path = prompter_->ask_save_file(
+        this, QStringLiteral("Eksportuj kanały do pliku OPML"), QString::fromLatin1(kOpmlFilter));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    try {
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(write_opml(export_user_tree(db_), QStringLiteral("Newsvane")));
+            if (file.commit())
+                return;
+        }
+    } catch (const SqlError& failure) {
+        prompter_->show_message(this, QStringLiteral("Błąd odczytu kanałów: ") + failure.what());
+        return;
+    }
+    prompter_->show_message(this, QStringLiteral("Nie udało się zapisać pliku OPML: ") +
+                                      file.errorString());
 }
 
 void TfrmMain::o_programie() {

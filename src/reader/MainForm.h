@@ -120,6 +120,9 @@ class TfrmMain : public QMainWindow {
     void pobierz_newsy_kanalu();
     void ustawienia();
     void o_programie();
+    // "Importuj kanały z pliku OPML..." / "Eksportuj kanały do pliku OPML...".
+    void importuj_opml();
+    void eksportuj_opml();
 
     // Widgets the tests and the other parts reach.
     QAction* koniec_action() const { return koniec_act_; }

@@ -122,6 +122,11 @@ void TfrmMain::build_window() {
 
 void TfrmMain::build_menus() {
     QMenu* plik = menuBar()->addMenu(QStringLiteral("Plik"));
+    plik->addAction(QStringLiteral("Importuj kanały z pliku OPML..."), this,
+                    [this] { importuj_opml(); });
+    plik->addAction(QStringLiteral("Eksportuj kanały do pliku OPML..."), this,
+                    [this] { eksportuj_opml(); });
+    plik->addSeparator();
     koniec_act_ = plik->addAction(QStringLiteral("Koniec"), this, [this] { close(); });
     plik_pokaz_act_ = plik->addAction(QStringLiteral("Pokaż"), this, [this] { pokaz(); });
     plik_zakoncz_act_ = plik->addAction(QStringLiteral("Zakończ"), this, [this] { zakoncz(); });

@@ -1,6 +1,7 @@
 #include "reader/prompter.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace newsvane {
@@ -16,6 +17,14 @@ bool Prompter::ask_yes_no(QWidget* parent, const QString& title, const QString& 
 
 int Prompter::run_dialog(QDialog& dialog) {
     return dialog.exec();
+}
+
+QString Prompter::ask_open_file(QWidget* parent, const QString& caption, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+QString Prompter::ask_save_file(QWidget* parent, const QString& caption, const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, caption, QStringLiteral("newsvane.opml"), filter);
 }
 
 Prompter& default_prompter() {

@@ -20,6 +20,9 @@ class Prompter {
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
     // Shows the dialog modally; its result code (QDialog::Accepted or Rejected).
     virtual int run_dialog(QDialog& dialog);
+    // A file chosen to open or to save; empty when the user cancelled.
+    virtual QString ask_open_file(QWidget* parent, const QString& caption, const QString& filter);
+    virtual QString ask_save_file(QWidget* parent, const QString& caption, const QString& filter);
 };
 
 // The prompter of the running program (message boxes); never null.

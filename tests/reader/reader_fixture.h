@@ -23,11 +23,15 @@ class TestPrompter : public Prompter {
     void show_message(QWidget* parent, const QString& text) override;
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
     int run_dialog(QDialog& dialog) override;
+    QString ask_open_file(QWidget*, const QString&, const QString&) override { return open_file; }
+    QString ask_save_file(QWidget*, const QString&, const QString&) override { return save_file; }
 
     QStringList messages;
     QStringList questions; // title + "|" + text
     QStringList dialogs;   // window titles of the dialogs shown
     bool answer_yes = true;
+    QString open_file; // the answers of the file dialogs
+    QString save_file;
     // Drives a dialog (fills it, clicks its buttons); rejects when unset.
     std::function<void(QDialog&)> on_dialog;
 };
