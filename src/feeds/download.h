@@ -32,6 +32,17 @@ inline constexpr char kWizardItemsFile[] = "tmp.xml";
 // by creating the file exclusively, so two running programs never share one.
 // Empty when no name could be claimed.
 QString reserve_work_file(const QString& suffix);
+// The same in the given folder (for threads that must not look up tmp/).
+QString reserve_work_file_in(const QString& folder, const QString& suffix);
+
+// What a server gave to identify its answer. Sent back with the next request,
+// they let an unchanged feed answer 304 with no body.
+struct HttpValidators {
+    QString etag;
+    QString last_modified;
+    bool empty() const { return etag.isEmpty() && last_modified.isEmpty(); }
+    bool operator==(const HttpValidators&) const = default;
+};
 
 inline constexpr int kRedirectLimit = 60;
 inline constexpr int kManualUpdateRedirectLimit = 100;
@@ -67,6 +78,10 @@ bool download_to_tmp(const QString& address, const QString& file_name,
 
 // GET address and ignore the answer's body (counter requests).
 bool request_page(const QString& address, const DownloadOptions& options = {});
+
+// The options of the second attempt: the environment's proxy settings and a
+// common browser User-Agent, the rest as given.
+DownloadOptions second_attempt_options(const DownloadOptions& options);
 
 // The second attempt for a feed: the same address with the environment's
 // proxy settings and a common browser User-Agent. The file is replaced only

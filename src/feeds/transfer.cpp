@@ -1,0 +1,204 @@
+#include "feeds/transfer.h"
+
+#include "integration/log.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace newsvane {
+
+namespace {
+
+std::optional<int> to_int(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+size_t write_to_fd(char* data, size_t size, size_t count, void* fd_ptr) {
+    const int fd = *static_cast<int*>(fd_ptr);
+    const size_t total = size * count;
+    size_t done = 0;
+    while (done < total) {
+        const ssize_t n = write(fd, data + done, total - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0; // makes libcurl end the transfer with a write error
+        done += size_t(n);
+    }
+    return total;
+}
+
+// The proxy part of a request from the [proxy] settings; false when a setting
+// that must be a number is not one.
+bool apply_proxy_settings(CURL* curl, const std::optional<TProxy>& proxy) {
+    if (!proxy)
+        return false;
+    const std::optional<int> basic = to_int(proxy->basicauthentication);
+    if (!basic)
+        return false;
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+    if (proxy->proxyuzyc != 1) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        return true;
+    }
+    const std::optional<int> port = to_int(proxy->proxyport);
+    if (!port)
+        return false;
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxy->proxyserver.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_PROXYPORT, long(*port));
+    curl_easy_setopt(curl, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
+    if (*basic != 0) {
+        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxy->proxyusername.toUtf8().constData());
+        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxy->proxypassword.toUtf8().constData());
+    }
+    return true;
+}
+
+bool apply_proxy(CURL* curl, ProxyChoice choice, const std::optional<TProxy>& proxy) {
+    switch (choice) {
+    case ProxyChoice::settings:
+        return apply_proxy_settings(curl, proxy);
+    case ProxyChoice::direct:
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        return true;
+    case ProxyChoice::environment:
+        return true; // libcurl reads the variables itself
+    }
+    return false;
+}
+
+void apply_request(CURL* curl, const DownloadOptions& options, curl_slist* headers) {
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR,
+                     options.allow_file ? "http,https,file" : "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "http");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, long(options.max_redirects));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(options.connect_timeout.count()));
+    const long read_seconds = std::max(1L, long((options.read_timeout.count() + 999) / 1000));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, read_seconds);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // An error status fails before its body reaches the file.
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (!options.user.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(curl, CURLOPT_USERNAME, options.user.toUtf8().constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, options.password.toUtf8().constData());
+    }
+}
+
+// A header value is sent back as it came; one with control characters is not
+// kept, so it can never end a request line early.
+bool usable_value(const QByteArray& value) {
+    return std::none_of(value.begin(), value.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+curl_slist* request_headers(const HttpValidators& validators) {
+    curl_slist* headers = curl_slist_append(nullptr, "Accept: text/html, */*");
+    if (!validators.etag.isEmpty())
+        headers = curl_slist_append(
+            headers, (QByteArray("If-None-Match: ") + validators.etag.toLatin1()).constData());
+    if (!validators.last_modified.isEmpty())
+        headers = curl_slist_append(
+            headers,
+            (QByteArray("If-Modified-Since: ") + validators.last_modified.toLatin1()).constData());
+    return headers;
+}
+
+} // namespace
+
+void init_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+int create_work_file(const QString& path) {
+    QFile::remove(path);
+    const int fd = open(QFile::encodeName(path).constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        qCDebug(lcFeeds) << "cannot create" << path << strerror(errno);
+    return fd;
+}
+
+Transfer::Transfer(const QString& address, int fd, const DownloadOptions& options,
+                   const std::optional<TProxy>& proxy, const HttpValidators& validators)
+    : fd_(fd), conditional_(!validators.empty()) {
+    init_curl_once();
+    curl_ = curl_easy_init();
+    if (curl_ == nullptr || !apply_proxy(curl_, options.proxy, proxy))
+        return;
+    headers_ = request_headers(validators);
+    apply_request(curl_, options, headers_);
+    curl_easy_setopt(curl_, CURLOPT_URL, address.toUtf8().constData());
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, write_to_fd);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &fd_);
+    curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
+    ready_ = true;
+}
+
+Transfer::~Transfer() {
+    if (curl_ != nullptr)
+        curl_easy_cleanup(curl_);
+    curl_slist_free_all(headers_);
+}
+
+TransferEnd Transfer::end(CURLcode result) const {
+    if (result != CURLE_OK) {
+        qCDebug(lcFeeds) << "download failed:" << curl_easy_strerror(result);
+        return TransferEnd::failed;
+    }
+    long status = 0;
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 304 && conditional_)
+        return TransferEnd::not_modified;
+    // file:// answers carry no status.
+    if (status != 0 && (status < 200 || status >= 300)) {
+        qCDebug(lcFeeds) << "download answered with status" << status;
+        return TransferEnd::failed;
+    }
+    return TransferEnd::downloaded;
+}
+
+size_t Transfer::on_header(char* data, size_t size, size_t count, void* self) {
+    const size_t total = size * count;
+    static_cast<Transfer*>(self)->read_header(QByteArray(data, qsizetype(total)));
+    return total;
+}
+
+// Every answer of a redirect chain passes here; its status line starts it
+// afresh, so the validators kept are those of the last answer.
+void Transfer::read_header(const QByteArray& line) {
+    if (line.startsWith("HTTP/")) {
+        received_ = {};
+        return;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0)
+        return;
+    const QByteArray name = line.left(colon).trimmed().toLower();
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    if (value.isEmpty() || !usable_value(value))
+        return;
+    if (name == "etag")
+        received_.etag = QString::fromLatin1(value);
+    else if (name == "last-modified")
+        received_.last_modified = QString::fromLatin1(value);
+}
+
+} // namespace newsvane
