@@ -125,6 +125,29 @@ void set_last_build_date(TGlAdoDs_mod& db, const QString& text, int id) {
                 {text, id});
 }
 
+HttpValidators load_validators(TGlAdoDs_mod& db, int id, const QString& link) {
+    try {
+        QSqlQuery query = db.open_query(
+            QStringLiteral("SELECT chnl_etag,chnl_lastmodified,chnl_validators_link FROM"
+                           " tb_channel where chnl_id=?"),
+            {id});
+        if (!query.next() || query.value(2).toString() != link)
+            return {};
+        return {query.value(0).toString(), query.value(1).toString()};
+    } catch (const SqlError& error) {
+        qCWarning(lcStorage) << "load_validators:" << error.what();
+        return {};
+    }
+}
+
+void save_validators(TGlAdoDs_mod& db, int id, const QString& link,
+                     const HttpValidators& validators) {
+    const QVariant stored_link = validators.empty() ? QVariant() : QVariant(link);
+    db.exec_sql(QStringLiteral(" UPDATE tb_channel set chnl_etag=?, chnl_lastmodified=?,"
+                               " chnl_validators_link=? WHERE chnl_id = ?"),
+                {validators.etag, validators.last_modified, stored_link, id});
+}
+
 void delete_channel(TGlAdoDs_mod& db, int id) {
     db.exec_sql(QStringLiteral("DELETE FROM tb_channel where chnl_id=?"), {id});
 }

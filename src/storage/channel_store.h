@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feeds/download.h"
 #include "feeds/records.h"
 
 #include <QString>
@@ -20,5 +21,13 @@ void load_channel(TGlAdoDs_mod& db, int id, TChannel& channel);
 bool save_channel(TGlAdoDs_mod& db, TChannel& channel);
 void set_last_build_date(TGlAdoDs_mod& db, const QString& text, int id);
 void delete_channel(TGlAdoDs_mod& db, int id);
+
+// The validators of row id's last successful download, when they were
+// received for link; empty otherwise (none stored, another address, a
+// database without the columns).
+HttpValidators load_validators(TGlAdoDs_mod& db, int id, const QString& link);
+// Replaces them, with the address they belong to; empty validators clear them.
+void save_validators(TGlAdoDs_mod& db, int id, const QString& link,
+                     const HttpValidators& validators);
 
 } // namespace newsvane

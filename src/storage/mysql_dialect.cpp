@@ -42,7 +42,8 @@ class MysqlDialect final : public SqlDialect {
                 " chnl_rating VARCHAR(255), chnl_textinput_title VARCHAR(255),"
                 " chnl_textinput_description VARCHAR(255), chnl_textinput_name VARCHAR(255),"
                 " chnl_textinput_link VARCHAR(255), chnl_skipHours_hour VARCHAR(255),"
-                " chnl_skipDays_day VARCHAR(255))") +
+                " chnl_skipDays_day VARCHAR(255), chnl_etag LONGTEXT,"
+                " chnl_lastmodified VARCHAR(255), chnl_validators_link LONGTEXT)") +
                 options,
             QStringLiteral(
                 "CREATE TABLE IF NOT EXISTS tb_item ("

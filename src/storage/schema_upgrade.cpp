@@ -114,8 +114,21 @@ void step10(TGlAdoDs_mod& db) {
         "create unique index item_chanel_uid_idx on tb_item(item_chanel_id, item_uid)"));
 }
 
-const std::function<void(TGlAdoDs_mod&)> kSteps[] = {step1, step2, step3, step4, step5,
-                                                     step6, step7, step8, step9, step10};
+// The validators of each channel's last download (ETag, Last-Modified) and
+// the address they were received for, so the next download can be a
+// conditional GET.
+void step11(TGlAdoDs_mod& db) {
+    const SqlDialect& dialect = db.dialect();
+    db.exec_sql(QStringLiteral("ALTER TABLE tb_channel ADD COLUMN chnl_etag ") +
+                dialect.long_text_type());
+    db.exec_sql(QStringLiteral("ALTER TABLE tb_channel ADD COLUMN chnl_lastmodified ") +
+                dialect.text_type());
+    db.exec_sql(QStringLiteral("ALTER TABLE tb_channel ADD COLUMN chnl_validators_link ") +
+                dialect.long_text_type());
+}
+
+const std::function<void(TGlAdoDs_mod&)> kSteps[] = {step1, step2, step3, step4,  step5, step6,
+                                                     step7, step8, step9, step10, step11};
 
 } // namespace
 

@@ -6,7 +6,7 @@ namespace newsvane {
 
 class TGlAdoDs_mod;
 
-inline constexpr int kCurrentSchemaVersion = 10;
+inline constexpr int kCurrentSchemaVersion = 11;
 
 // 0 when tb_verdb cannot be read, -2 when it has no row, else the version.
 int schema_version(TGlAdoDs_mod& db);

@@ -37,7 +37,8 @@ class SqliteDialect final : public SqlDialect {
                 " chnl_cloud_port TEXT, chnl_cloud_path TEXT, chnl_cloud_registerprocedure TEXT,"
                 " chnl_cloud_protocol TEXT, chnl_rating TEXT, chnl_textinput_title TEXT,"
                 " chnl_textinput_description TEXT, chnl_textinput_name TEXT,"
-                " chnl_textinput_link TEXT, chnl_skipHours_hour TEXT, chnl_skipDays_day TEXT)"),
+                " chnl_textinput_link TEXT, chnl_skipHours_hour TEXT, chnl_skipDays_day TEXT,"
+                " chnl_etag TEXT, chnl_lastmodified TEXT, chnl_validators_link TEXT)"),
             QStringLiteral(
                 "CREATE TABLE IF NOT EXISTS tb_item ("
                 " item_id INTEGER PRIMARY KEY AUTOINCREMENT, item_chanel_id INTEGER,"

@@ -2,6 +2,7 @@
 
 #include "integration/server_addresses.h"
 #include "integration/settings_file.h"
+#include "storage/channel_store.h"
 #include "storage/item_store.h"
 #include "storage/schema_upgrade.h"
 #include "storage/tree_store.h"
@@ -97,7 +98,7 @@ TEST_P(SchemaUpgrade, VersionNineLosesDuplicatesAndGainsTheUniqueKey) {
              row);
     set_schema_version(db(), 9);
     open();
-    EXPECT_EQ(schema_version(db()), 10);
+    EXPECT_EQ(schema_version(db()), kCurrentSchemaVersion);
     EXPECT_TRUE(has_index(QStringLiteral("item_chanel_uid_idx")));
     QSqlQuery q = db().open_query(
         QStringLiteral("SELECT item_title FROM tb_item WHERE item_chanel_id IN (70,71) ORDER BY "
@@ -124,4 +125,30 @@ TEST_P(SchemaUpgrade, WelcomeItemPointsAtTheAddressesFromTheSettings) {
     open();
     EXPECT_EQ(scalar(QStringLiteral("SELECT item_link FROM tb_item WHERE item_id=1")),
               QStringLiteral("x"));
+}
+
+// Step 11: the validators of each channel's last download. Before it the
+// fetcher (which never upgrades) reads none and its writes are refused.
+TEST_P(SchemaUpgrade, VersionTenGainsTheChannelValidators) {
+    open();
+    for (const char* column : {"chnl_etag", "chnl_lastmodified", "chnl_validators_link"})
+        raw(QStringLiteral("ALTER TABLE tb_channel DROP COLUMN ") + QString::fromLatin1(column));
+    set_schema_version(db(), 10);
+    const QString link = QStringLiteral("http://127.0.0.1/kanal");
+    const HttpValidators validators{QStringLiteral("\"abc-1\""),
+                                    QStringLiteral("Tue, 15 Dec 2026 08:00:00 GMT")};
+
+    open(QueryModuleRole::fetcher);
+    save_validators(db(), 1, link, validators);
+    EXPECT_TRUE(load_validators(db(), 1, link).empty());
+
+    open();
+    EXPECT_EQ(schema_version(db()), kCurrentSchemaVersion);
+    EXPECT_TRUE(load_validators(db(), 1, link).empty()) << "nothing stored yet";
+    save_validators(db(), 1, link, validators);
+    EXPECT_EQ(load_validators(db(), 1, link), validators);
+    EXPECT_TRUE(load_validators(db(), 1, link + QStringLiteral("/inny")).empty())
+        << "validators of another address are never sent";
+    save_validators(db(), 1, link, {});
+    EXPECT_TRUE(load_validators(db(), 1, link).empty());
 }
