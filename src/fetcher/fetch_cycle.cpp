@@ -1,6 +1,7 @@
 #include "fetcher/fetch_cycle.h"
 
 #include "feeds/download.h"
+#include "feeds/feed_downloads.h"
 #include "feeds/feed_reader.h"
 #include "fetcher/new_item_marks.h"
 #include "integration/folders.h"
@@ -17,6 +18,7 @@
 
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace newsvane {
 
@@ -27,12 +29,14 @@ QString work_path(const QString& file_name) {
 }
 
 // One item's store failing never ends the channel: the item is left out and
-// the next one follows.
-void store_item(TGlAdoDs_mod& db, TItem& item) {
+// the next one follows. False when it failed.
+bool store_item(TGlAdoDs_mod& db, TItem& item) {
     try {
         save_item(db, item, kSaveOnPrimary);
+        return true;
     } catch (const SqlError& error) {
         qCWarning(lcFetcher) << "item not stored:" << error.what();
+        return false;
     }
 }
 
@@ -42,7 +46,8 @@ void store_item(TGlAdoDs_mod& db, TItem& item) {
 // key on the identity key refuses a second copy from the same feed. When the
 // transaction cannot begin, each item is committed on its own. A failed
 // commit leaves nothing of the channel and throws, so the channel stays due.
-void store_items(TGlAdoDs_mod& db, QList<TItem>& items) {
+// False when an item was left out.
+bool store_items(TGlAdoDs_mod& db, QList<TItem>& items) {
     bool in_transaction = true;
     try {
         db.begin_write();
@@ -50,16 +55,82 @@ void store_items(TGlAdoDs_mod& db, QList<TItem>& items) {
         qCWarning(lcFetcher) << "storing without a transaction:" << error.what();
         in_transaction = false;
     }
+    bool all_stored = true;
     for (TItem& item : items)
-        store_item(db, item);
+        all_stored = store_item(db, item) && all_stored;
     if (!in_transaction)
-        return;
+        return all_stored;
     try {
         db.commit();
     } catch (const SqlError&) {
         db.rollback();
         throw;
     }
+    return all_stored;
+}
+
+// A due channel that takes part in the run, with what storing it needs.
+struct PlannedChannel {
+    TKanalTree channel;
+    int chnl_id = 0;
+    int ignore_setting = 0; // "ignorujkanal" as read for this channel
+};
+
+// What fetching the channel needs; nothing when it is skipped and stays due:
+// an unreadable "ignorujkanal" or no tb_channel row.
+std::optional<PlannedChannel> plan_channel(TGlAdoDs_mod& db, const TKanalTree& channel) {
+    const std::optional<int> ignore =
+        read_setting_int(QStringLiteral("ustawienia"), QStringLiteral("ignorujkanal"), 0);
+    if (!ignore) {
+        qCWarning(lcFetcher) << "ignorujkanal is not a number; channel skipped";
+        return std::nullopt;
+    }
+    TChannel metadata;
+    load_channel(db, channel.kanal_channel_id, metadata);
+    if (metadata.chnl_id == 0)
+        return std::nullopt;
+    return PlannedChannel{channel, metadata.chnl_id, *ignore};
+}
+
+// The address as stored, the channel's credentials, and the validators of its
+// last download, so an unchanged feed answers 304.
+FeedRequest feed_request(TGlAdoDs_mod& db, const PlannedChannel& plan) {
+    FeedRequest request;
+    request.address = plan.channel.kanal_channel_link;
+    request.options.user = plan.channel.kanal_autoryzacja_user;
+    request.options.password = plan.channel.kanal_autoryzacja_password;
+    request.options.max_redirects = kRedirectLimit;
+    request.validators = load_validators(db, plan.chnl_id, plan.channel.kanal_channel_link);
+    return request;
+}
+
+// Parses the downloaded file, marks and stores its new items and keeps the
+// answer's validators once they are stored; a 304 stores nothing. Either way the channel counts as
+// updated. False when the download failed: the channel stays due. An error
+// while parsing or storing leaves by exception, before the update is recorded.
+bool store_result(TGlAdoDs_mod& db, const PlannedChannel& plan, const FeedResult& result) {
+    if (result.outcome == FeedOutcome::failed) {
+        qCDebug(lcFetcher) << "download failed:" << plan.channel.kanal_channel_link;
+        return false;
+    }
+    if (result.outcome == FeedOutcome::downloaded) {
+        QList<TItem> items;
+        TChannel parsed;
+        reset_channel(parsed);
+        parse_feed_file(work_path(result.file_name), items, parsed);
+        for (TItem& item : items) {
+            item.item_chanel_id = plan.chnl_id;
+            mark_item(item, db.keywords(), plan.ignore_setting, plan.channel.kanal_powiadomienia);
+        }
+        // With an item left out, the next run downloads the whole feed again
+        // instead of hearing 304, so the item gets another chance.
+        const bool all_stored = store_items(db, items);
+        save_validators(db, plan.chnl_id, plan.channel.kanal_channel_link,
+                        all_stored ? result.validators : HttpValidators{});
+    }
+    set_last_update(db, plan.channel.kanal_id, QDateTime::currentDateTime());
+    set_last_build_date(db, QString(), plan.chnl_id);
+    return true;
 }
 
 } // namespace
@@ -75,69 +146,39 @@ bool is_due(const TKanalTree& channel, const QDateTime& now) {
     return elapsed_minutes(channel.kanal_uakt_last, now) >= channel.kanal_uakt_okres;
 }
 
-bool fetch_channel(TGlAdoDs_mod& db, const TKanalTree& channel, const QString& file_name) {
-    const std::optional<int> ignore =
-        read_setting_int(QStringLiteral("ustawienia"), QStringLiteral("ignorujkanal"), 0);
-    if (!ignore) {
-        qCWarning(lcFetcher) << "ignorujkanal is not a number; channel skipped";
-        return false;
-    }
-    TChannel metadata;
-    load_channel(db, channel.kanal_channel_id, metadata);
-    if (metadata.chnl_id == 0)
-        return false;
-
-    DownloadOptions options;
-    options.user = channel.kanal_autoryzacja_user;
-    options.password = channel.kanal_autoryzacja_password;
-    options.max_redirects = kRedirectLimit;
-    if (!download_feed(channel.kanal_channel_link, file_name, options)) {
-        qCDebug(lcFetcher) << "download failed:" << channel.kanal_channel_link;
-        return false;
-    }
-
-    QList<TItem> items;
-    TChannel parsed;
-    reset_channel(parsed);
-    parse_feed_file(work_path(file_name), items, parsed);
-    for (TItem& item : items) {
-        item.item_chanel_id = metadata.chnl_id;
-        mark_item(item, db.keywords(), *ignore, channel.kanal_powiadomienia);
-    }
-    store_items(db, items);
-
-    set_last_update(db, channel.kanal_id, QDateTime::currentDateTime());
-    set_last_build_date(db, QString(), metadata.chnl_id);
-    QFile::remove(work_path(file_name));
-    return true;
-}
-
 int fetch_cycle(TGlAdoDs_mod& db) {
     QList<TKanalTree> channels;
     load_tree_list(db, channels, 1);
     if (channels.isEmpty())
         return 0;
-    const QString file_name = reserve_work_file(QString::fromLatin1(kFetcherFileSuffix));
-    if (file_name.isEmpty()) {
-        qCWarning(lcFetcher) << "no work file; nothing fetched";
-        notify_reader();
-        return 0;
-    }
 
-    int fetched = 0;
+    std::vector<PlannedChannel> plans;
+    std::vector<FeedRequest> requests;
+    const QDateTime now = QDateTime::currentDateTime();
     for (const TKanalTree& channel : channels) {
-        QCoreApplication::processEvents();
-        if (!is_due(channel, QDateTime::currentDateTime()))
+        if (!is_due(channel, now))
             continue;
-        try {
-            if (fetch_channel(db, channel, file_name))
-                ++fetched;
-        } catch (const std::exception& error) {
-            qCWarning(lcFetcher) << "channel" << channel.kanal_id << "skipped:" << error.what();
-            QFile::remove(work_path(file_name));
+        if (std::optional<PlannedChannel> plan = plan_channel(db, channel)) {
+            requests.push_back(feed_request(db, *plan));
+            plans.push_back(std::move(*plan));
         }
     }
-    QFile::remove(work_path(file_name));
+
+    FeedDownloads downloads(std::move(requests), {parallel_downloads_setting(), kDownloadsPerHost});
+    int fetched = 0;
+    for (int i = 0; i < int(plans.size()); ++i) {
+        QCoreApplication::processEvents();
+        const FeedResult result = downloads.take(i);
+        try {
+            if (store_result(db, plans[size_t(i)], result))
+                ++fetched;
+        } catch (const std::exception& error) {
+            qCWarning(lcFetcher) << "channel" << plans[size_t(i)].channel.kanal_id
+                                 << "skipped:" << error.what();
+        }
+        if (!result.file_name.isEmpty())
+            QFile::remove(work_path(result.file_name));
+    }
     notify_reader();
     return fetched;
 }

@@ -18,16 +18,15 @@ qint64 elapsed_minutes(const QDateTime& last, const QDateTime& now);
 // kanal_uakt_last.
 bool is_due(const TKanalTree& channel, const QDateTime& now);
 
-// Downloads the channel's feed into tmp/<file_name>, marks and stores its new
-// items and records the update. False when the channel was skipped (no
-// metadata row, a failed download, an unreadable "ignorujkanal"); it then
-// stays due.
-bool fetch_channel(TGlAdoDs_mod& db, const TKanalTree& channel, const QString& file_name);
-
-// The whole run: every visible channel that is due is fetched, one after the
-// other, into one work file of this run; then the reader is told, unless
-// there was no channel at all. Returns the number of channels fetched.
-// Throws SqlError when the channel list cannot be read.
+// The whole run: every visible channel that is due is fetched; then the
+// reader is told, unless there was no channel at all. Up to
+// "rownoleglepobieranie" feeds download at once (at most two per host), each
+// into a work file of its own, with the validators of its last download; the
+// items are parsed and stored here, channel after channel in list order, so
+// the database ends as after one channel at a time. A channel that cannot be
+// downloaded, or whose items cannot be stored, stays due. Returns the number
+// of channels fetched (a 304 counts). Throws SqlError when the channel list
+// cannot be read.
 int fetch_cycle(TGlAdoDs_mod& db);
 
 } // namespace newsvane
