@@ -218,7 +218,7 @@ QString xdg_data_home() {
 }
 
 QString reader_program() {
-    return program_file(QStringLiteral("newsvane"));
+    return QDir(program_folder()).filePath(QStringLiteral("newsvane"));
 }
 
 QString exec_quoted(const QString& program) {

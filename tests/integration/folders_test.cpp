@@ -3,7 +3,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -38,4 +40,41 @@ TEST(Folders, HomeVariableMovesPerInstallationFiles)
     EXPECT_EQ(tmp_folder(), home.file("tmp"));
     EXPECT_TRUE(QFileInfo(home.file("data")).isDir());
     EXPECT_TRUE(QFileInfo(home.file("tmp")).isDir());
+}
+
+TEST(Folders, SystemWideInstallationKeepsItsFilesApart)
+{
+    QTemporaryDir root;
+    const QDir prefix(root.path());
+    prefix.mkpath("usr/bin");
+    prefix.mkpath("usr/share/newsvane");
+    prefix.mkpath("staged/img");
+    QFile ini(prefix.filePath("usr/share/newsvane/sys.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[ustawienia]\r\ndsptime=5\r\n");
+    ini.close();
+
+    EXPECT_EQ(installation_files_folder_for(prefix.filePath("usr/bin")),
+              prefix.filePath("usr/share/newsvane"));
+    EXPECT_EQ(installation_files_folder_for(prefix.filePath("staged")), prefix.filePath("staged"));
+
+    const QString bin = prefix.filePath("usr/bin");
+    const QString data_home = prefix.filePath("home/.local/share");
+    EXPECT_EQ(choose_home_folder("/elsewhere", bin, false, data_home), "/elsewhere");
+    EXPECT_EQ(choose_home_folder("", bin, true, data_home), bin);
+    EXPECT_EQ(choose_home_folder("", bin, false, data_home), data_home + "/newsvane");
+
+    // First start: the user's folder gets the default settings, once.
+    const QString home = data_home + "/newsvane";
+    prepare_home_folder(home, prefix.filePath("usr/share/newsvane"));
+    QFile copied(home + "/sys.ini");
+    ASSERT_TRUE(copied.open(QIODevice::ReadWrite));
+    EXPECT_EQ(copied.readAll(), "[ustawienia]\r\ndsptime=5\r\n");
+    EXPECT_EQ(copied.permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    copied.write("x=1\r\n");
+    copied.close();
+    prepare_home_folder(home, prefix.filePath("usr/share/newsvane"));
+    QFile kept(home + "/sys.ini");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().endsWith("x=1\r\n")) << "the user's settings stay";
 }
