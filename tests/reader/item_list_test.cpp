@@ -374,8 +374,9 @@ TEST(DisplayLinkRulesTest, TheLocalStartPageIsKnownInEveryForm) {
     EXPECT_TRUE(is_start_page(own));
     EXPECT_TRUE(is_start_page(QUrl::fromLocalFile(own).toString()));
     const QString program_copy = program_file("tmp/start.html");
-    if (QFile::exists(program_copy))
+    if (QFile::exists(program_copy)) {
         EXPECT_TRUE(is_start_page(QUrl::fromLocalFile(program_copy).toString()));
+    }
     home.write("tmp/other.html", "x");
     EXPECT_FALSE(is_start_page(QDir(tmp_folder()).filePath("other.html")));
     EXPECT_FALSE(is_start_page("http://127.0.0.1/start.html"));
