@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <libxml/parser.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -90,6 +92,9 @@ FeedDownloads::Worker::Worker(std::vector<FeedRequest> requests, DownloadLimits 
                                                                  std::max(1, limits.per_host)},
       results_(requests.size()), taken_(requests.size(), false) {
     init_curl_once();
+    // The worker tests its files with libxml2 while the caller parses; the
+    // library wants its global state set up before threads use it.
+    xmlInitParser();
     multi_ = curl_multi_init();
     jobs_.resize(requests.size());
     for (size_t i = 0; i < requests.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "reader/manual_update.h"
 
 #include "feeds/download.h"
+#include "feeds/feed_downloads.h"
 #include "feeds/feed_reader.h"
 #include "integration/folders.h"
 #include "integration/log.h"
@@ -9,7 +10,6 @@
 #include "storage/item_store.h"
 #include "storage/keyword_hunter.h"
 #include "storage/tree_store.h"
-#include "wizard/responsive_work.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +18,9 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <cstdio>
 #include <exception>
+#include <vector>
 
 namespace newsvane {
 
@@ -48,12 +50,41 @@ void set_label(QLabel* label, const QString& text) {
         label->setText(text);
 }
 
-// A blocking transfer on a thread of its own; the window keeps painting and
-// answering meanwhile.
-bool run_download(const std::function<bool()>& transfer) {
-    bool ok = false;
-    run_while_responsive([&ok, &transfer] { ok = transfer(); });
-    return ok;
+// The first download trims the address; the second attempt, made when the
+// file holds no feed, sends it as stored. The validators of the channel's last
+// download let an unchanged feed answer 304.
+FeedRequest feed_request(TGlAdoDs_mod& db, const TKanalTree& node, int chnl_id) {
+    FeedRequest request;
+    request.address = node.kanal_channel_link;
+    request.options.user = node.kanal_autoryzacja_user;
+    request.options.password = node.kanal_autoryzacja_password;
+    request.options.max_redirects = kManualUpdateRedirectLimit;
+    request.options.trim_address = true;
+    request.validators = load_validators(db, chnl_id, node.kanal_channel_link);
+    return request;
+}
+
+// The downloads run on a thread of their own; the window keeps painting and
+// answering while it waits for one.
+FeedResult wait_for(FeedDownloads& downloads, int index) {
+    while (!downloads.wait(index, std::chrono::milliseconds(20)))
+        QCoreApplication::processEvents();
+    return downloads.take(index);
+}
+
+// A downloaded body becomes tmp/<file_name>, which stays for the next update
+// to replace; the work file of an answer without a body goes. False when the
+// download failed.
+bool take_file(const FeedResult& result, const QString& file_name) {
+    const QDir tmp(tmp_folder());
+    const QString work = tmp.filePath(result.file_name);
+    if (result.outcome == FeedOutcome::downloaded && !result.file_name.isEmpty() &&
+        std::rename(QFile::encodeName(work).constData(),
+                    QFile::encodeName(tmp.filePath(file_name)).constData()) == 0)
+        return true;
+    if (!result.file_name.isEmpty())
+        QFile::remove(work);
+    return result.outcome == FeedOutcome::not_modified;
 }
 
 } // namespace
@@ -93,11 +124,28 @@ void ManualUpdate::uaktualnij_wszystkie_kanaly() {
     }
     QCoreApplication::processEvents();
 
+    // Channels without a tb_channel row download nothing (index -1).
+    std::vector<int> chnl_ids;
+    std::vector<int> indexes;
+    std::vector<FeedRequest> requests;
+    for (const TKanalTree& channel : channels) {
+        TChannel metadata;
+        load_channel(db_, channel.kanal_channel_id, metadata);
+        chnl_ids.push_back(metadata.chnl_id);
+        indexes.push_back(metadata.chnl_id == 0 ? -1 : int(requests.size()));
+        if (metadata.chnl_id != 0)
+            requests.push_back(feed_request(db_, channel, metadata.chnl_id));
+    }
+    FeedDownloads downloads(std::move(requests), {parallel_downloads_setting(), kDownloadsPerHost});
+
+    const QString file_name = QString::fromLatin1(kManualUpdateFile);
     for (int i = 0; i < channels.size(); ++i) {
         set_channel_bar(0);
         set_label(progress_.label, channels[i].kanal_nazwa);
         // An error was shown: the pass ends here, the progress as it stands.
-        if (update_channel(channels[i], QString::fromLatin1(kManualUpdateFile)) == Outcome::failed)
+        if (indexes[size_t(i)] >= 0 &&
+            finish_channel(channels[i], chnl_ids[size_t(i)], downloads, indexes[size_t(i)],
+                           file_name) == Outcome::failed)
             return;
         set_bar(progress_.overall, i);
         set_channel_bar(kChannelBarEnd);
@@ -120,14 +168,30 @@ ManualUpdate::Outcome ManualUpdate::update_channel(const TKanalTree& node,
     load_channel(db_, node.kanal_channel_id, metadata);
     if (metadata.chnl_id == 0)
         return Outcome::skipped;
+    FeedDownloads downloads({feed_request(db_, node, metadata.chnl_id)}, {1, 1});
+    return finish_channel(node, metadata.chnl_id, downloads, 0, file_name);
+}
+
+// Waits for the channel's download, then stores its items on this thread,
+// which owns the database connection. A 304 stores nothing and counts as an
+// update.
+ManualUpdate::Outcome ManualUpdate::finish_channel(const TKanalTree& node, int chnl_id,
+                                                   FeedDownloads& downloads, int index,
+                                                   const QString& file_name) {
     try {
         // Read anew for every channel, so a list changed meanwhile counts.
         const QStringList keywords = keyword_list(db_);
-        if (!download(node, file_name)) {
+        const FeedResult result = wait_for(downloads, index);
+        if (!take_file(result, file_name)) {
             qCDebug(lcReader) << "download failed:" << node.kanal_channel_link;
             return Outcome::skipped;
         }
-        store_feed(node, metadata.chnl_id, keywords, file_name);
+        if (result.outcome == FeedOutcome::downloaded) {
+            store_feed(node, chnl_id, keywords, file_name);
+            save_validators(db_, chnl_id, node.kanal_channel_link, result.validators);
+        } else {
+            set_last_build_date(db_, QString(), chnl_id);
+        }
     } catch (const std::exception& error) {
         // The items stored before the error stay.
         prompter_.show_message(window_,
@@ -140,22 +204,6 @@ ManualUpdate::Outcome ManualUpdate::update_channel(const TKanalTree& node,
     if (refresh_)
         refresh_();
     return Outcome::updated;
-}
-
-// The first download trims the address; the second attempt, made when the
-// file holds no feed, sends it as stored.
-bool ManualUpdate::download(const TKanalTree& node, const QString& file_name) {
-    DownloadOptions options;
-    options.user = node.kanal_autoryzacja_user;
-    options.password = node.kanal_autoryzacja_password;
-    options.max_redirects = kManualUpdateRedirectLimit;
-    options.trim_address = true;
-    const QString address = node.kanal_channel_link;
-    if (!run_download([&] { return download_to_tmp(address, file_name, options); }))
-        return false;
-    if (!is_feed_file(QDir(tmp_folder()).filePath(file_name)))
-        run_download([&] { return download_second_attempt(address, file_name, options); });
-    return true;
 }
 
 // Parses the downloaded file and stores its items on this thread, which owns

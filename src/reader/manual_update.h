@@ -15,6 +15,7 @@ class QWidget;
 // "Pobierz Newsy" for the selected channel and "Pobierz" for every visible one.
 namespace newsvane {
 
+class FeedDownloads;
 class Prompter;
 class TGlAdoDs_mod;
 struct TKanalTree;
@@ -49,6 +50,8 @@ class ManualUpdate {
     // "Pobierz Newsy": the tree node id selected, or no value when nothing is.
     void Odwie1Click(std::optional<int> selected_node_id);
     // "Pobierz": every visible channel, due or not, with the progress shown.
+    // Up to "rownoleglepobieranie" feeds download at once, while the items
+    // are stored channel after channel in list order.
     void uaktualnij_wszystkie_kanaly();
     // True when the channel was downloaded, parsed and stored with no error.
     bool uaktualnij_kanal2(const TKanalTree& node, const QString& file_name);
@@ -61,9 +64,10 @@ class ManualUpdate {
     };
 
     Outcome update_channel(const TKanalTree& node, const QString& file_name);
+    Outcome finish_channel(const TKanalTree& node, int chnl_id, FeedDownloads& downloads, int index,
+                           const QString& file_name);
     void store_feed(const TKanalTree& node, int chnl_id, const QStringList& keywords,
                     const QString& file_name);
-    bool download(const TKanalTree& node, const QString& file_name);
     void wait_pause();
     void set_channel_bar(int value);
 

@@ -1,10 +1,13 @@
 #include "reader_fixture.h"
 
 #include "fetcher/feed_server.h"
+#include "fetcher/loopback_feeds.h"
 #include "storage/storage_fixture.h"
 
 #include "feeds/download.h"
+#include "feeds/feed_downloads.h"
 #include "integration/folders.h"
+#include "integration/settings_file.h"
 #include "reader/manual_update.h"
 #include "storage/channel_store.h"
 #include "storage/keyword_hunter.h"
@@ -254,7 +257,7 @@ TEST_F(ManualUpdateTest, StoringErrorIsShownOnceAndStopsThePass) {
     const int a = add_feed_channel(QStringLiteral("Alfa"), "a", 1);
     const int b = add_feed_channel(QStringLiteral("Beta"), "b", 2);
     const int c = add_feed_channel(QStringLiteral("Gamma"), "c", 3);
-    add_feed_channel(QStringLiteral("Delta"), "d", 4);
+    const int d = add_feed_channel(QStringLiteral("Delta"), "d", 4);
     after_channel = [this] {
         if (refreshes == 2)
             rename_items_table("tb_item", "tb_item_away");
@@ -267,7 +270,9 @@ TEST_F(ManualUpdateTest, StoringErrorIsShownOnceAndStopsThePass) {
         QStringLiteral("Błąd podczas pobierania kanału \"Gamma\":\n")))
         << prompter.messages.first().toStdString();
     EXPECT_EQ(feeds.requests("c"), 1);
-    EXPECT_EQ(feeds.requests("d"), 0);
+    // Delta may have been downloaded alongside; it is never stored, and its
+    // work file goes.
+    EXPECT_TRUE(QDir(tmp_folder()).entryList({QStringLiteral("*tmp2*")}, QDir::Files).isEmpty());
     EXPECT_EQ(view(), (ProgressView{QStringLiteral("Gamma"), 0, 1, 100, 4}));
     EXPECT_EQ(build_date(c), QStringLiteral("Tue, 15 Dec 2026"));
     EXPECT_FALSE(update->busy());
@@ -276,6 +281,7 @@ TEST_F(ManualUpdateTest, StoringErrorIsShownOnceAndStopsThePass) {
     EXPECT_EQ(items_of(a), 1);
     EXPECT_EQ(items_of(b), 1);
     EXPECT_EQ(items_of(c), 0);
+    EXPECT_EQ(items_of(d), 0);
 }
 
 // The duplicate test of the second item fails: the first item stays stored,
@@ -357,6 +363,86 @@ TEST_F(ManualUpdateTest, WindowAnswersDuringTheDownloadAndRefusesASecondCommand)
     EXPECT_EQ(refreshes, 1);
     update->Odwie1Click(other);
     EXPECT_EQ(items_of(other), 1);
+}
+
+// The validators of the last download go with the next request; a 304
+// stores nothing, counts as an update and leaves the last body in place.
+TEST_F(ManualUpdateTest, UnchangedFeedAnswers304) {
+    LoopbackFeeds loopback("127.0.0.1");
+    const int id = add_channel(QStringLiteral("Wieści"), kTreeRootId);
+    db->exec_sql(QStringLiteral("UPDATE tb_kanaltree SET kanal_channel_link=?, kanal_uakt_last=?"
+                                " WHERE kanal_id=?"),
+                 {loopback.url(1), kLastUpdate, id});
+    update->Odwie1Click(id);
+    EXPECT_EQ(items_of(id), 3);
+    EXPECT_EQ(load_validators(*db, channel_id_of(id), loopback.url(1)).etag,
+              QString::fromStdString(LoopbackFeeds::etag(1, 0)));
+
+    set_last_build_date(*db, QStringLiteral("Tue, 15 Dec 2026"), channel_id_of(id));
+    update->Odwie1Click(id);
+    EXPECT_EQ(loopback.conditions(1).first, LoopbackFeeds::etag(1, 0));
+    EXPECT_EQ(loopback.not_modified(), 1);
+    EXPECT_EQ(loopback.requests(), 2) << "no second attempt after a 304";
+    EXPECT_EQ(items_of(id), 3);
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(build_date(id), QString());
+    EXPECT_EQ(row(id).kanal_uakt_last, kLastUpdate);
+    QFile file(work_file());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Kanał 1"));
+    EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+// "Pobierz" downloads side by side (at most two per host) and stores in the
+// tree's order; later feeds answer sooner here.
+TEST_F(ManualUpdateTest, AllChannelsDownloadSideBySideAndStoreInOrder) {
+    Concurrency overall;
+    const auto later_answers_sooner = [](int feed) {
+        return std::chrono::milliseconds(30 * (7 - feed));
+    };
+    std::vector<std::unique_ptr<LoopbackFeeds>> hosts;
+    for (const char* host : {"127.0.0.1", "127.0.0.2", "127.0.0.3"})
+        hosts.push_back(std::make_unique<LoopbackFeeds>(host, &overall, later_answers_sooner));
+    std::vector<int> ids;
+    for (int feed = 0; feed < 6; ++feed) {
+        ids.push_back(add_channel(QStringLiteral("Kanał %1").arg(feed), kTreeRootId));
+        db->exec_sql(QStringLiteral("UPDATE tb_kanaltree SET kanal_channel_link=?, kanal_order=?"
+                                    " WHERE kanal_id=?"),
+                     {hosts[size_t(feed % 3)]->url(feed), feed, ids.back()});
+    }
+
+    update->uaktualnij_wszystkie_kanaly();
+
+    QStringList expected;
+    for (int feed = 0; feed < 6; ++feed)
+        for (int i = 0; i < 3; ++i)
+            expected << QStringLiteral("127.0.0.%1 %2 %3").arg(feed % 3 + 1).arg(feed).arg(i);
+    QStringList stored;
+    QSqlQuery query = db->open_query(
+        QStringLiteral("SELECT item_title FROM tb_item WHERE item_id>1 ORDER BY item_id"));
+    while (query.next())
+        stored << query.value(0).toString();
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(refreshes, 6);
+    EXPECT_GT(overall.max(), 1);
+    for (const auto& host : hosts)
+        EXPECT_LE(host->max_concurrent(), kDownloadsPerHost);
+    QFile file(work_file());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Kanał 5")) << "the last channel's feed stays";
+    EXPECT_TRUE(QDir(tmp_folder()).entryList({QStringLiteral("*tmp2*")}, QDir::Files).isEmpty());
+
+    write_setting(QStringLiteral("ustawienia"), QStringLiteral("rownoleglepobieranie"),
+                  QStringLiteral("1"));
+    Concurrency one_at_a_time;
+    LoopbackFeeds single("127.0.0.4", &one_at_a_time);
+    for (int feed = 0; feed < 6; ++feed)
+        db->exec_sql(QStringLiteral("UPDATE tb_kanaltree SET kanal_channel_link=? WHERE "
+                                    "kanal_id=?"),
+                     {single.url(feed), ids[size_t(feed)]});
+    update->uaktualnij_wszystkie_kanaly();
+    EXPECT_EQ(single.requests(), 6);
+    EXPECT_EQ(one_at_a_time.max(), 1);
 }
 
 TEST_F(ManualUpdateTest, PausesThreeSecondsUnlessChanged) {
