@@ -31,6 +31,7 @@ namespace newsvane {
 namespace {
 
 const QColor kDescriptionRed(166, 0, 0);
+const QColor kCream(255, 251, 240);
 const QColor kStripeGreen(214, 248, 218);
 
 void set_stripe_colour(QTableView* grid, const QColor& colour) {
@@ -157,6 +158,7 @@ void TfrmMain::grid_styl_1() {
     grid_->setColumnHidden(kColumnDescription, false);
     grid_->setColumnWidth(kColumnDescription, 150);
     items_model_->set_description_colour(kDescriptionRed);
+    items_model_->set_description_background(kCream);
     grid_->setColumnHidden(kColumnPubDate, false);
     grid_->setColumnWidth(kColumnPubDate, 150);
     sort_column_ = kColumnPubDate;
@@ -171,6 +173,7 @@ void TfrmMain::grid_styl_2() {
     for (int column = 0; column < kItemColumnCount; ++column)
         grid_->setColumnHidden(column, column != kColumnDescription);
     grid_->setColumnWidth(kColumnDescription, 600);
+    items_model_->set_description_background(QColor());
     set_stripe_colour(grid_, kStripeGreen);
 }
 

@@ -9,7 +9,6 @@ namespace newsvane {
 
 namespace {
 
-const QColor kCream(255, 251, 240);
 constexpr int kDescriptionShown = 500;
 
 QString date_text(const QDateTime& time) {
@@ -42,6 +41,12 @@ void ItemListModel::set_icons(const ImageList& bookmarks, const ImageList& read_
 
 void ItemListModel::set_description_colour(const QColor& colour) {
     description_colour_ = colour;
+    if (!visible_.isEmpty())
+        emit dataChanged(index(0, kColumnDescription), index(rowCount() - 1, kColumnDescription));
+}
+
+void ItemListModel::set_description_background(const QColor& colour) {
+    description_background_ = colour;
     if (!visible_.isEmpty())
         emit dataChanged(index(0, kColumnDescription), index(rowCount() - 1, kColumnDescription));
 }
@@ -206,7 +211,9 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
         }
         return QVariant();
     case Qt::BackgroundRole:
-        return column == kColumnDescription ? QVariant(kCream) : QVariant();
+        if (column == kColumnDescription && description_background_.isValid())
+            return description_background_;
+        return QVariant();
     case Qt::ForegroundRole:
         if (column == kColumnDescription && description_colour_.isValid())
             return description_colour_;

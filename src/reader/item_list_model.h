@@ -42,6 +42,8 @@ class ItemListModel : public QAbstractTableModel {
 
     void set_icons(const ImageList& bookmarks, const ImageList& read_states);
     void set_description_colour(const QColor& colour);
+    // No colour: the description column takes the grid's row stripes.
+    void set_description_background(const QColor& colour);
 
     // Replaces the rows; ticks are cleared, the filter stays.
     void set_items(const QList<TItem>& items, const QString& table);
@@ -94,6 +96,7 @@ class ItemListModel : public QAbstractTableModel {
     ImageList bookmark_icons_;
     ImageList read_icons_;
     QColor description_colour_;
+    QColor description_background_;
 };
 
 } // namespace newsvane
