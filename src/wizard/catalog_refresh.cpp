@@ -14,6 +14,15 @@ namespace newsvane {
 
 namespace {
 
+// Only ids of the catalog range are merged: a lower id would collide with
+// the fixed nodes and a higher one with the rows the user's counter gives out.
+bool in_catalog_range(int id) {
+    if (id >= kFirstCatalogId && id <= kLastCatalogId)
+        return true;
+    qCDebug(lcReader) << "catalog entry outside the catalog range skipped:" << id;
+    return false;
+}
+
 QList<TKanalTree> new_entries(TGlAdoDs_mod& db, const QList<TKanalTree>& entries) {
     QList<TKanalTree> existing;
     load_tree_list(db, existing, 3);
@@ -22,7 +31,7 @@ QList<TKanalTree> new_entries(TGlAdoDs_mod& db, const QList<TKanalTree>& entries
         ids.insert(row.kanal_id);
     QList<TKanalTree> fresh;
     for (const TKanalTree& entry : entries)
-        if (!ids.contains(entry.kanal_id))
+        if (in_catalog_range(entry.kanal_id) && !ids.contains(entry.kanal_id))
             fresh.append(entry);
     return fresh;
 }
