@@ -29,6 +29,13 @@ void bind_all(QSqlQuery& query, const QVariantList& values) {
         query.bindValue(i, bound(values[i]));
 }
 
+// The client library's codes for a server that went away (stopped, restarted,
+// or the connection dropped): "server has gone away" and "lost connection".
+bool connection_lost(const QSqlError& error) {
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("2006") || code == QLatin1String("2013");
+}
+
 } // namespace
 
 TGlAdoDs_mod::TGlAdoDs_mod(Tado_data_mod& data, QueryModuleRole role) : data_(data) {
@@ -65,12 +72,22 @@ QSqlQuery& TGlAdoDs_mod::prepared(const QString& sql) {
         return *found->second;
     auto query = std::make_unique<QSqlQuery>(data_.ADOConnection1());
     query->setForwardOnly(true);
-    if (!query->prepare(sql))
-        throw SqlError(sql + QStringLiteral(": ") + query->lastError().text());
+    if (!query->prepare(sql)) {
+        prepare_error_ = query->lastError();
+        throw SqlError(sql + QStringLiteral(": ") + prepare_error_.text());
+    }
     return *statements_.emplace(sql, std::move(query)).first->second;
 }
 
 int TGlAdoDs_mod::run(const QString& sql, const QVariantList& values) {
+    QSqlError error;
+    const int changed = run_once(sql, values, error);
+    if (changed >= 0 || !reopen_after_lost_connection(error))
+        return changed;
+    return run_once(sql, values, error);
+}
+
+int TGlAdoDs_mod::run_once(const QString& sql, const QVariantList& values, QSqlError& error) {
     try {
         std::optional<QSqlQuery> plain;
         QSqlQuery* query = nullptr;
@@ -84,16 +101,28 @@ int TGlAdoDs_mod::run(const QString& sql, const QVariantList& values) {
             ok = query->exec();
         }
         if (!ok) {
-            qCWarning(lcStorage) << "statement failed:" << sql << query->lastError().text();
+            error = query->lastError();
+            qCWarning(lcStorage) << "statement failed:" << sql << error.text();
             return -1;
         }
         const int changed = query->numRowsAffected();
         query->finish();
         return changed;
-    } catch (const SqlError& error) {
-        qCWarning(lcStorage) << "statement failed:" << error.what();
+    } catch (const SqlError& failure) {
+        qCWarning(lcStorage) << "statement failed:" << failure.what();
+        error = prepare_error_;
         return -1;
     }
+}
+
+bool TGlAdoDs_mod::reopen_after_lost_connection(const QSqlError& error) {
+    if (!connection_lost(error))
+        return false;
+    qCWarning(lcStorage) << "connection lost, opening it anew:" << error.text();
+    statements_.clear();
+    const bool reopened = data_.connect_database(Connection::ADOConnection1);
+    statements_generation_ = data_.generation(Connection::ADOConnection1);
+    return reopened;
 }
 
 int TGlAdoDs_mod::exec_sql(const QString& sql, const QVariantList& values) {
@@ -111,40 +140,62 @@ int TGlAdoDs_mod::exec_sql_secondary(const QString& sql, const QVariantList& val
 }
 
 QSqlQuery TGlAdoDs_mod::open_query(const QString& sql, const QVariantList& values) {
-    QSqlQuery query(data_.ADOConnection1());
-    bool ok = false;
-    if (values.isEmpty()) {
-        ok = query.exec(sql);
-    } else {
-        ok = query.prepare(sql);
-        bind_all(query, values);
-        ok = ok && query.exec();
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery query(data_.ADOConnection1());
+        bool ok = false;
+        if (values.isEmpty()) {
+            ok = query.exec(sql);
+        } else {
+            ok = query.prepare(sql);
+            bind_all(query, values);
+            ok = ok && query.exec();
+        }
+        if (ok)
+            return query;
+        const QSqlError error = query.lastError();
+        query = QSqlQuery();
+        if (attempt > 0 || !reopen_after_lost_connection(error))
+            throw SqlError(sql + QStringLiteral(": ") + error.text());
     }
-    if (!ok)
-        throw SqlError(sql + QStringLiteral(": ") + query.lastError().text());
-    return query;
 }
 
 QList<QSqlRecord> TGlAdoDs_mod::open_query_copy(const QString& sql, const QVariantList& values) {
     if (!data_.ensure_connected(Connection::ADOConnection2))
         return {};
     forget_statements_if_closed();
-    QSqlQuery& query = prepared(sql);
-    bind_all(query, values);
-    if (!query.exec())
-        throw SqlError(sql + QStringLiteral(": ") + query.lastError().text());
-    QList<QSqlRecord> rows;
-    while (query.next())
-        rows.append(query.record());
-    query.finish();
-    return rows;
+    for (int attempt = 0;; ++attempt) {
+        QSqlError error;
+        try {
+            QSqlQuery& query = prepared(sql);
+            bind_all(query, values);
+            if (query.exec()) {
+                QList<QSqlRecord> rows;
+                while (query.next())
+                    rows.append(query.record());
+                query.finish();
+                return rows;
+            }
+            error = query.lastError();
+        } catch (const SqlError&) {
+            error = prepare_error_;
+        }
+        if (attempt > 0 || !reopen_after_lost_connection(error))
+            throw SqlError(sql + QStringLiteral(": ") + error.text());
+    }
 }
 
 void TGlAdoDs_mod::begin_write() {
     forget_statements_if_closed();
     QSqlQuery query(data_.ADOConnection1());
-    if (!query.exec(dialect().begin_write()))
-        throw SqlError(query.lastError().text());
+    if (query.exec(dialect().begin_write()))
+        return;
+    const QSqlError error = query.lastError();
+    query = QSqlQuery();
+    if (!reopen_after_lost_connection(error))
+        throw SqlError(error.text());
+    QSqlQuery again(data_.ADOConnection1());
+    if (!again.exec(dialect().begin_write()))
+        throw SqlError(again.lastError().text());
 }
 
 void TGlAdoDs_mod::commit() {

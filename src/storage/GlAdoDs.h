@@ -4,6 +4,7 @@
 #include "storage/tree_store.h"
 
 #include <QList>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
@@ -72,11 +73,17 @@ class TGlAdoDs_mod {
   private:
     QSqlQuery& prepared(const QString& sql);
     int run(const QString& sql, const QVariantList& values);
+    int run_once(const QString& sql, const QVariantList& values, QSqlError& error);
+    // After a statement failed because the server went away: forgets the
+    // prepared statements and opens the connection anew. True when the
+    // statement may run once more.
+    bool reopen_after_lost_connection(const QSqlError& error);
     void forget_statements_if_closed();
 
     Tado_data_mod& data_;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> statements_;
     int statements_generation_ = 0;
+    QSqlError prepare_error_; // why the last prepare failed
     QList<TKanalTree> cached_channels_;
     QString installation_id_;
     qint16 startup_done_ = 0;
