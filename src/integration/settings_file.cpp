@@ -24,7 +24,14 @@ IniLines load(const QString& file)
     const QString text = QString::fromUtf8(f.readAll());
     if (text.contains(QStringLiteral("\r\n")))
         ini.eol = QStringLiteral("\r\n");
-    ini.lines = text.split(ini.eol);
+    // Lines end at every line feed, whatever the file's own line end; a
+    // carriage return before it, or at the very end, belongs to no value.
+    // Splitting at the file's line end alone left a line feed inside a line
+    // once a key was added to a file that ends in a bare carriage return.
+    ini.lines = text.split(u'\n');
+    for (QString& line : ini.lines)
+        if (line.endsWith(u'\r'))
+            line.chop(1);
     if (!ini.lines.isEmpty() && ini.lines.last().isEmpty())
         ini.lines.removeLast();
     return ini;
