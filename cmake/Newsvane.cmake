@@ -15,16 +15,25 @@ function(newsvane_library name)
 endfunction()
 
 # The sanitizers' settings for every test and every program a test starts:
-# a report ends the program with an error, and the suppressions cover only
-# leaks and races that belong to Qt and the libraries below it (see
-# docs/reliability.md).
+# a report ends the program with an error. Suppressed are only leaks that
+# belong to Qt WebEngine (Chromium) and the libraries below it, in the test
+# programs that load it, which also skip the new-delete size check that
+# Chromium's own deletes fail (see docs/reliability.md).
 set(NEWSVANE_SANITIZER_ENV)
+set(NEWSVANE_WEBENGINE_SANITIZER_ENV)
 if(NEWSVANE_SANITIZE)
+    set(asan_options detect_leaks=1:check_initialization_order=1)
     set(NEWSVANE_SANITIZER_ENV
-        "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1"
-        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/reliability/lsan.supp:print_suppressions=0"
+        "ASAN_OPTIONS=${asan_options}"
+        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/reliability/lsan.supp"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    set(NEWSVANE_WEBENGINE_SANITIZER_ENV
+        "ASAN_OPTIONS=${asan_options}:new_delete_type_mismatch=0"
+        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/reliability/lsan-webengine.supp"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
+# The test programs that load Qt WebEngine.
+set(NEWSVANE_WEBENGINE_TESTS reader_tests browser_tests settings_tests)
 
 # A GoogleTest executable run by CTest with the environment every test needs:
 # offscreen Qt, a private runtime folder and WebEngine's sandbox off (tests run as root).
@@ -36,6 +45,11 @@ function(newsvane_test name)
     add_test(NAME ${name} COMMAND ${name})
     set(env QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
         NEWSVANE_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures
-        NEWSVANE_STAGE_DIR=${NEWSVANE_STAGE_DIR} ${NEWSVANE_SANITIZER_ENV})
+        NEWSVANE_STAGE_DIR=${NEWSVANE_STAGE_DIR})
+    if(name IN_LIST NEWSVANE_WEBENGINE_TESTS)
+        list(APPEND env ${NEWSVANE_WEBENGINE_SANITIZER_ENV})
+    else()
+        list(APPEND env ${NEWSVANE_SANITIZER_ENV})
+    endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
