@@ -105,8 +105,9 @@ TEST_P(KilledFetcher, NextPassCompletesEveryChannel) {
     fetcher.waitForFinished(10000);
 
     open(QueryModuleRole::reader);
-    if (GetParam() == Engine::sqlite)
+    if (GetParam() == Engine::sqlite) {
         EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
+    }
     int whole = 0;
     for (int i = 0; i < kChannels; ++i) {
         const int n = items_of(channels[i]);
