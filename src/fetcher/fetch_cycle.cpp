@@ -41,25 +41,17 @@ bool store_item(TGlAdoDs_mod& db, TItem& item) {
 }
 
 // The items go in within one write transaction, so a channel costs one commit
-// (one disk sync) instead of one per item. The duplicate test reads through
-// the other connection and does not see this transaction's rows; the unique
-// key on the identity key refuses a second copy from the same feed. When the
-// transaction cannot begin, each item is committed on its own. A failed
-// commit leaves nothing of the channel and throws, so the channel stays due.
+// (one disk sync) instead of one per item. The unique key on the identity key
+// refuses a second copy from the same feed. A transaction that cannot begin
+// (the database locked past the busy time-out) throws and leaves the channel
+// due for the next run: storing item by item would wait the time-out once per
+// statement. A failed commit leaves nothing of the channel and throws too.
 // False when an item was left out.
 bool store_items(TGlAdoDs_mod& db, QList<TItem>& items) {
-    bool in_transaction = true;
-    try {
-        db.begin_write();
-    } catch (const SqlError& error) {
-        qCWarning(lcFetcher) << "storing without a transaction:" << error.what();
-        in_transaction = false;
-    }
+    db.begin_write();
     bool all_stored = true;
     for (TItem& item : items)
         all_stored = store_item(db, item) && all_stored;
-    if (!in_transaction)
-        return all_stored;
     try {
         db.commit();
     } catch (const SqlError&) {

@@ -47,7 +47,6 @@ constexpr int kTopPanelHeight = 70;
 constexpr int kBannerWidth = 451;
 constexpr int kTreePanelWidth = 259;
 constexpr int kListPanelHeight = 139;
-constexpr int kSplitterMinimum = 40;
 
 QToolBar* small_toolbar() {
     auto* bar = new QToolBar;

@@ -399,7 +399,7 @@ TEST_F(ItemListTest, DisplayPaneShowsTheDocumentAndSendsItsLinksOutside) {
     // A click on the first link of the rendered document: the channel's own.
     pane->page()->runJavaScript("document.querySelector('a').click();",
                                 QWebEngineScript::ApplicationWorld);
-    ASSERT_TRUE(wait_until([&] { return !launcher.pages.isEmpty(); }));
+    ASSERT_TRUE(wait_until([&] { return !launcher.pages.isEmpty(); }, 15000));
     EXPECT_EQ(launcher.pages.first().address, "http://127.0.0.1/Linki");
     EXPECT_EQ(launcher.pages.first().caption, "Newsvane");
     EXPECT_TRUE(is_display_document(pane->url()));

@@ -20,6 +20,12 @@ int run_staged_program(QProcess& process, const char* name) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         process.waitForFinished(20);
     }
+    if (process.state() != QProcess::NotRunning) {
+        // A program that hangs fails the test instead of passing as exit code 0.
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
