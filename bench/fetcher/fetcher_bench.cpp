@@ -11,8 +11,8 @@
 // fetcher_bench [RUNS] [mariadb]  (mariadb: also passes against the MariaDB
 // server named by NEWSVANE_TEST_MYSQL_* as exported by /work/svc/env.sh)
 
-#include "storage/GlAdoDs.h"
-#include "storage/ado_data_module.h"
+#include "storage/query_module.h"
+#include "storage/connections.h"
 #include "storage/channel_store.h"
 #include "storage/tree_store.h"
 
@@ -217,8 +217,8 @@ void prepare_installation(const QString& home, const QByteArray& settings, int p
     ini.write(settings);
     ini.close();
     qputenv("NEWSVANE_HOME", QFile::encodeName(home));
-    newsvane::Tado_data_mod data;
-    newsvane::TGlAdoDs_mod db(data, newsvane::QueryModuleRole::reader);
+    newsvane::Connections data;
+    newsvane::QueryModule db(data, newsvane::QueryModuleRole::reader);
     for (int feed = 0; feed < kFeeds; ++feed) {
         TChannel channel;
         channel.chnl_title = QStringLiteral("Kanał %1").arg(feed);
@@ -236,8 +236,8 @@ void prepare_installation(const QString& home, const QByteArray& settings, int p
 
 int stored_items(const QString& home) {
     qputenv("NEWSVANE_HOME", QFile::encodeName(home));
-    newsvane::Tado_data_mod data;
-    newsvane::TGlAdoDs_mod db(data, newsvane::QueryModuleRole::popup);
+    newsvane::Connections data;
+    newsvane::QueryModule db(data, newsvane::QueryModuleRole::popup);
     QSqlQuery query = db.open_query(QStringLiteral("SELECT count(*) FROM tb_item"));
     return query.next() ? query.value(0).toInt() - 1 : -1; // less the welcome item
 }

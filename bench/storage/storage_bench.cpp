@@ -5,8 +5,8 @@
 // storage_bench [channels] [items per channel]   (default 100 1000)
 // MariaDB comes from NEWSVANE_TEST_MYSQL_PORT / _USER / _PASSWORD (127.0.0.1,
 // a database of its own, dropped afterwards); without them only SQLite runs.
-#include "storage/GlAdoDs.h"
-#include "storage/ado_data_module.h"
+#include "storage/query_module.h"
+#include "storage/connections.h"
 #include "storage/db_values.h"
 #include "storage/item_store.h"
 
@@ -61,7 +61,7 @@ double rate(int count, qint64 ns) {
 
 // The same rows through one prepared plain INSERT into tb_item (same indexes),
 // removed again afterwards.
-double plain_insert_rate(TGlAdoDs_mod& db, const QList<TItem>& items) {
+double plain_insert_rate(QueryModule& db, const QList<TItem>& items) {
     QSqlQuery query(db.data().ADOConnection1());
     query.prepare(QStringLiteral(
         "INSERT INTO tb_item(item_chanel_id,item_title,item_link,item_guidispermalink,"
@@ -105,14 +105,14 @@ double plain_insert_rate(TGlAdoDs_mod& db, const QList<TItem>& items) {
 }
 
 // The rows as the store would write them (uid, dates, cleaned texts), without writing.
-QList<TItem> prepared_items(TGlAdoDs_mod& db, QList<TItem> items) {
+QList<TItem> prepared_items(QueryModule& db, QList<TItem> items) {
     for (TItem& item : items)
         save_item(db, item, 0);
     return items;
 }
 
 // Stores every item; returns items per second and how many were stored.
-double store_rate(TGlAdoDs_mod& db, QList<TItem> items, int& stored) {
+double store_rate(QueryModule& db, QList<TItem> items, int& stored) {
     stored = 0;
     QElapsedTimer timer;
     timer.start();
@@ -122,8 +122,8 @@ double store_rate(TGlAdoDs_mod& db, QList<TItem> items, int& stored) {
 }
 
 void run_engine(const char* name, const Size& size) {
-    Tado_data_mod data;
-    TGlAdoDs_mod db(data, QueryModuleRole::reader);
+    Connections data;
+    QueryModule db(data, QueryModuleRole::reader);
     const QList<TItem> items = parsed_items(size);
     int stored_new = 0;
     int stored_again = 0;

@@ -7,7 +7,7 @@
 #include "integration/folders.h"
 #include "integration/log.h"
 #include "integration/settings_file.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/channel_store.h"
 #include "storage/item_store.h"
 #include "storage/sql_error.h"
@@ -30,7 +30,7 @@ QString work_path(const QString& file_name) {
 
 // One item's store failing never ends the channel: the item is left out and
 // the next one follows. False when it failed.
-bool store_item(TGlAdoDs_mod& db, TItem& item) {
+bool store_item(QueryModule& db, TItem& item) {
     try {
         save_item(db, item, kSaveOnPrimary);
         return true;
@@ -47,7 +47,7 @@ bool store_item(TGlAdoDs_mod& db, TItem& item) {
 // due for the next run: storing item by item would wait the time-out once per
 // statement. A failed commit leaves nothing of the channel and throws too.
 // False when an item was left out.
-bool store_items(TGlAdoDs_mod& db, QList<TItem>& items) {
+bool store_items(QueryModule& db, QList<TItem>& items) {
     db.begin_write();
     bool all_stored = true;
     for (TItem& item : items)
@@ -70,7 +70,7 @@ struct PlannedChannel {
 
 // What fetching the channel needs; nothing when it is skipped and stays due:
 // an unreadable "ignorujkanal" or no tb_channel row.
-std::optional<PlannedChannel> plan_channel(TGlAdoDs_mod& db, const TKanalTree& channel) {
+std::optional<PlannedChannel> plan_channel(QueryModule& db, const TKanalTree& channel) {
     const std::optional<int> ignore =
         read_setting_int(QStringLiteral("ustawienia"), QStringLiteral("ignorujkanal"), 0);
     if (!ignore) {
@@ -86,7 +86,7 @@ std::optional<PlannedChannel> plan_channel(TGlAdoDs_mod& db, const TKanalTree& c
 
 // The address as stored, the channel's credentials, and the validators of its
 // last download, so an unchanged feed answers 304.
-FeedRequest feed_request(TGlAdoDs_mod& db, const PlannedChannel& plan) {
+FeedRequest feed_request(QueryModule& db, const PlannedChannel& plan) {
     FeedRequest request;
     request.address = plan.channel.kanal_channel_link;
     request.options.user = plan.channel.kanal_autoryzacja_user;
@@ -100,7 +100,7 @@ FeedRequest feed_request(TGlAdoDs_mod& db, const PlannedChannel& plan) {
 // answer's validators once they are stored; a 304 stores nothing. Either way the channel counts as
 // updated. False when the download failed: the channel stays due. An error
 // while parsing or storing leaves by exception, before the update is recorded.
-bool store_result(TGlAdoDs_mod& db, const PlannedChannel& plan, const FeedResult& result) {
+bool store_result(QueryModule& db, const PlannedChannel& plan, const FeedResult& result) {
     if (result.outcome == FeedOutcome::failed) {
         qCDebug(lcFetcher) << "download failed:" << plan.channel.kanal_channel_link;
         return false;
@@ -138,7 +138,7 @@ bool is_due(const TKanalTree& channel, const QDateTime& now) {
     return elapsed_minutes(channel.kanal_uakt_last, now) >= channel.kanal_uakt_okres;
 }
 
-int fetch_cycle(TGlAdoDs_mod& db) {
+int fetch_cycle(QueryModule& db) {
     QList<TKanalTree> channels;
     load_tree_list(db, channels, 1);
     if (channels.isEmpty())

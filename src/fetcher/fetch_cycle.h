@@ -8,7 +8,7 @@
 // One pass of the background fetcher over the visible channels.
 namespace newsvane {
 
-class TGlAdoDs_mod;
+class QueryModule;
 
 // Whole minutes from last to now, truncated toward zero (negative when last
 // lies in the future). A missing time counts as long ago.
@@ -27,6 +27,6 @@ bool is_due(const TKanalTree& channel, const QDateTime& now);
 // downloaded, or whose items cannot be stored, stays due. Returns the number
 // of channels fetched (a 304 counts). Throws SqlError when the channel list
 // cannot be read.
-int fetch_cycle(TGlAdoDs_mod& db);
+int fetch_cycle(QueryModule& db);
 
 } // namespace newsvane

@@ -2,8 +2,8 @@
 // that are due, then the reader is told and the program ends.
 #include "fetcher/fetch_cycle.h"
 #include "integration/log.h"
-#include "storage/GlAdoDs.h"
-#include "storage/ado_data_module.h"
+#include "storage/query_module.h"
+#include "storage/connections.h"
 #include "storage/sql_error.h"
 
 #include <QCoreApplication>
@@ -13,10 +13,10 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("newsvanereader"));
 
     // A failed connection is reported on standard error (the default reporter).
-    newsvane::Tado_data_mod data;
+    newsvane::Connections data;
     if (!data.ADOConnection1().isOpen())
         return 1;
-    newsvane::TGlAdoDs_mod queries(data, newsvane::QueryModuleRole::fetcher);
+    newsvane::QueryModule queries(data, newsvane::QueryModuleRole::fetcher);
     try {
         newsvane::fetch_cycle(queries);
     } catch (const newsvane::SqlError& error) {

@@ -6,14 +6,14 @@
 // their tb_channel rows.
 namespace newsvane {
 
-class TGlAdoDs_mod;
+class QueryModule;
 
 // What fetch_catalog_metadata gives for a feed without a title.
 inline constexpr int kUntitledFeed = -666;
 
 class Thttp_data_mod {
   public:
-    explicit Thttp_data_mod(TGlAdoDs_mod& db) : db_(db) {}
+    explicit Thttp_data_mod(QueryModule& db) : db_(db) {}
 
     // The network test (telling the reader), then the catalog channels.
     // Throws SqlError when the channel list cannot be read.
@@ -32,7 +32,7 @@ class Thttp_data_mod {
   private:
     void refresh_node(int tree_id);
 
-    TGlAdoDs_mod& db_;
+    QueryModule& db_;
 };
 
 } // namespace newsvane

@@ -3,8 +3,8 @@
 // runs beside it meanwhile.
 #include "integration/log.h"
 #include "maintenance/http_data_module.h"
-#include "storage/GlAdoDs.h"
-#include "storage/ado_data_module.h"
+#include "storage/query_module.h"
+#include "storage/connections.h"
 #include "storage/relauncher.h"
 #include "storage/sql_error.h"
 
@@ -15,11 +15,11 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("vanechan"));
 
     // A failed connection is reported on standard error (the default reporter).
-    newsvane::Tado_data_mod data;
-    newsvane::TGlAdoDs_mod queries(data, newsvane::QueryModuleRole::maintenance);
+    newsvane::Connections data;
+    newsvane::QueryModule queries(data, newsvane::QueryModuleRole::maintenance);
     // A long maintenance run keeps the fetcher going; the program does not
     // wait for the thread when it ends.
-    newsvane::TSynchrListaTimerThread* relauncher = newsvane::start_relauncher();
+    newsvane::FetcherRelauncher* relauncher = newsvane::start_relauncher();
     newsvane::Thttp_data_mod http_data_mod(queries);
     int result = 0;
     try {

@@ -1,8 +1,8 @@
 // vanemsg: the notification pop-up the reader starts when new items arrive.
 #include "popup/connectivity_check.h"
 #include "popup/wysowana_forma_form.h"
-#include "storage/GlAdoDs.h"
-#include "storage/ado_data_module.h"
+#include "storage/query_module.h"
+#include "storage/connections.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -13,11 +13,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Newsvane - Wiadomości"));
     QApplication::setQuitOnLastWindowClosed(false);
-    Tado_data_mod::set_failure_reporter([](const QString& message) {
+    Connections::set_failure_reporter([](const QString& message) {
         QMessageBox::warning(nullptr, QStringLiteral("Newsvane"), message);
     });
-    Tado_data_mod data;
-    TGlAdoDs_mod db(data, QueryModuleRole::popup);
+    Connections data;
+    QueryModule db(data, QueryModuleRole::popup);
     Twysowana_forma_frm popup(db);
     QObject::connect(&popup, &Twysowana_forma_frm::hidden_for_good, &app, &QCoreApplication::quit);
     ConnectivityCheck check;

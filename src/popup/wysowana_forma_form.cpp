@@ -4,7 +4,7 @@
 #include "integration/processes.h"
 #include "integration/server_addresses.h"
 #include "integration/settings_file.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/keyword_hunter.h"
 #include "storage/sql_error.h"
 #include "storage/tree_store.h"
@@ -53,7 +53,7 @@ QPoint panel_offsets() {
 
 } // namespace
 
-Twysowana_forma_frm::Twysowana_forma_frm(TGlAdoDs_mod& db, PageOpener opener)
+Twysowana_forma_frm::Twysowana_forma_frm(QueryModule& db, PageOpener opener)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), db_(db),
       opener_(opener ? std::move(opener) : start_browser) {
     setWindowTitle(QString::fromUtf8(kCaption));

@@ -14,7 +14,7 @@ class QTableWidget;
 
 namespace newsvane {
 
-class TGlAdoDs_mod;
+class QueryModule;
 
 // The notification pop-up: slides up from the bottom-right corner, lists the
 // new items (style 0) or the new-item counts per channel (style 1), and hides
@@ -27,7 +27,7 @@ class Twysowana_forma_frm : public QWidget {
     using PageOpener = std::function<void(const QString& address, const QString& caption,
                                           const QString& text, const QString& link)>;
 
-    explicit Twysowana_forma_frm(TGlAdoDs_mod& db, PageOpener opener = {});
+    explicit Twysowana_forma_frm(QueryModule& db, PageOpener opener = {});
 
     int style() const { return style_; }
     QTableWidget* grid() const { return grid_; }
@@ -56,7 +56,7 @@ class Twysowana_forma_frm : public QWidget {
     void lock_toggled(bool ticked);
     void slide_step();
 
-    TGlAdoDs_mod& db_;
+    QueryModule& db_;
     PageOpener opener_;
     int style_ = 0;
     QWidget* strip_ = nullptr;

@@ -19,7 +19,7 @@
 #include "reader/tray.h"
 #include "reader/tree_commands.h"
 #include "reader/tree_view.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/counters.h"
 #include "storage/item_store.h"
 #include "storage/relauncher.h"
@@ -55,7 +55,7 @@ constexpr char kOpmlFilter[] = "OPML (*.opml *.xml);;Wszystkie pliki (*)";
 constexpr int kInstallationIdAttempts = 3;
 } // namespace
 
-TfrmMain::TfrmMain(TGlAdoDs_mod& db, const QStringList& arguments, QWidget* parent)
+TfrmMain::TfrmMain(QueryModule& db, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), db_(db), arguments_(arguments), prompter_(&default_prompter()),
       launcher_(&default_launcher()) {
     tray_ = std::make_unique<Tray>();

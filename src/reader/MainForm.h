@@ -37,7 +37,7 @@ class Launcher;
 class ManualUpdate;
 class MessageHandlers;
 class Prompter;
-class TGlAdoDs_mod;
+class QueryModule;
 class TreeCommands;
 class Tray;
 class WindowMessageReceiver;
@@ -52,7 +52,7 @@ using WizardRunner = std::function<bool(QWidget* parent, const QString& address)
 class TfrmMain : public QMainWindow {
     Q_OBJECT
   public:
-    TfrmMain(TGlAdoDs_mod& db, const QStringList& arguments, QWidget* parent = nullptr);
+    TfrmMain(QueryModule& db, const QStringList& arguments, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     void set_prompter(Prompter& prompter);
@@ -62,7 +62,7 @@ class TfrmMain : public QMainWindow {
     bool listen_for_messages();
 
     MainState& state() { return state_; }
-    TGlAdoDs_mod& db() { return db_; }
+    QueryModule& db() { return db_; }
     Prompter& prompter() { return *prompter_; }
     Launcher& launcher() { return *launcher_; }
     ChannelTree* tree() const { return tree_; }
@@ -214,7 +214,7 @@ class TfrmMain : public QMainWindow {
     QString folder_ids_of_selection() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    TGlAdoDs_mod& db_;
+    QueryModule& db_;
     QStringList arguments_;
     Prompter* prompter_;
     Launcher* launcher_;

@@ -9,7 +9,7 @@
 #include "reader/manual_update.h"
 #include "reader/prompter.h"
 #include "reader/tree_view.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/channel_metadata_fetch.h"
 #include "storage/channel_store.h"
 #include "storage/item_search.h"

@@ -1,7 +1,7 @@
 #include "reader/item_list_model.h"
 
 #include "feeds/text_cleanup.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 
 #include <QFont>
 
@@ -31,7 +31,7 @@ QString column_field(int column) {
     return QString::fromLatin1(fields[column]);
 }
 
-ItemListModel::ItemListModel(TGlAdoDs_mod& db, QObject* parent)
+ItemListModel::ItemListModel(QueryModule& db, QObject* parent)
     : QAbstractTableModel(parent), db_(db), table_(QStringLiteral("tb_item")) {}
 
 void ItemListModel::set_icons(const ImageList& bookmarks, const ImageList& read_states) {

@@ -10,7 +10,7 @@
 
 namespace newsvane {
 
-class TGlAdoDs_mod;
+class QueryModule;
 
 // Columns of the item grid.
 enum ItemColumn {
@@ -38,7 +38,7 @@ enum class FilterField { title, description };
 class ItemListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    ItemListModel(TGlAdoDs_mod& db, QObject* parent = nullptr);
+    ItemListModel(QueryModule& db, QObject* parent = nullptr);
 
     void set_icons(const ImageList& bookmarks, const ImageList& read_states);
     void set_description_colour(const QColor& colour);
@@ -86,7 +86,7 @@ class ItemListModel : public QAbstractTableModel {
     void apply_filter();
     QVariant display(const Row& row, int column) const;
 
-    TGlAdoDs_mod& db_;
+    QueryModule& db_;
     QList<Row> rows_;
     QList<int> visible_; // indexes into rows_
     QString table_;

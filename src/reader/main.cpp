@@ -8,8 +8,8 @@
 #include "reader/pytTN_form.h"
 #include "reader/MainForm.h"
 #include "reader/startup.h"
-#include "storage/GlAdoDs.h"
-#include "storage/ado_data_module.h"
+#include "storage/query_module.h"
+#include "storage/connections.h"
 #include "storage/counters.h"
 #include "storage/relauncher.h"
 #include "wizard/kreator_kanal2_form.h"
@@ -44,7 +44,7 @@ void ask_default_reader() {
 }
 
 // The wizard of the running window; its "Dodaj  katalog" uses the reader's folder dialog.
-newsvane::WizardRunner wizard_for(newsvane::TGlAdoDs_mod& queries, newsvane::TfrmMain& window) {
+newsvane::WizardRunner wizard_for(newsvane::QueryModule& queries, newsvane::TfrmMain& window) {
     using namespace newsvane;
     return [&queries, &window](QWidget* parent, const QString& address) {
         return uruchom_kreator_kanalu(
@@ -72,16 +72,16 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = app.arguments().mid(1);
 
-    newsvane::Tado_data_mod::set_failure_reporter(report_connection_failure_once);
-    newsvane::Tado_data_mod data;
+    newsvane::Connections::set_failure_reporter(report_connection_failure_once);
+    newsvane::Connections data;
 
     if (newsvane::another_reader_runs()) {
         newsvane::hand_over_to_running_reader(arguments);
         return 0;
     }
 
-    newsvane::TGlAdoDs_mod queries(data, newsvane::QueryModuleRole::reader);
-    newsvane::TSynchrListaTimerThread* relauncher = newsvane::start_relauncher();
+    newsvane::QueryModule queries(data, newsvane::QueryModuleRole::reader);
+    newsvane::FetcherRelauncher* relauncher = newsvane::start_relauncher();
     // The first reading of the installation id registers the feed: handler
     // and the autostart entry; then the default-reader question and the splash.
     newsvane::install_first_start_registration();

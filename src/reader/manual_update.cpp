@@ -53,7 +53,7 @@ void set_label(QLabel* label, const QString& text) {
 // The first download trims the address; the second attempt, made when the
 // file holds no feed, sends it as stored. The validators of the channel's last
 // download let an unchanged feed answer 304.
-FeedRequest feed_request(TGlAdoDs_mod& db, const TKanalTree& node, int chnl_id) {
+FeedRequest feed_request(QueryModule& db, const TKanalTree& node, int chnl_id) {
     FeedRequest request;
     request.address = node.kanal_channel_link;
     request.options.user = node.kanal_autoryzacja_user;
@@ -89,7 +89,7 @@ bool take_file(const FeedResult& result, const QString& file_name) {
 
 } // namespace
 
-ManualUpdate::ManualUpdate(TGlAdoDs_mod& db, Prompter& prompter, QWidget* window)
+ManualUpdate::ManualUpdate(QueryModule& db, Prompter& prompter, QWidget* window)
     : db_(db), prompter_(prompter), window_(window) {}
 
 void ManualUpdate::Odwie1Click(std::optional<int> selected_node_id) {

@@ -17,7 +17,7 @@ namespace newsvane {
 
 class FeedDownloads;
 class Prompter;
-class TGlAdoDs_mod;
+class QueryModule;
 struct TKanalTree;
 
 // The label and the two bars under the channel tree.
@@ -36,7 +36,7 @@ inline constexpr char kManualUpdateErrorText[] = "Błąd podczas pobierania kana
 
 class ManualUpdate {
   public:
-    ManualUpdate(TGlAdoDs_mod& db, Prompter& prompter, QWidget* window);
+    ManualUpdate(QueryModule& db, Prompter& prompter, QWidget* window);
 
     void set_progress(const UpdateProgress& progress) { progress_ = progress; }
     // Runs after every channel, as after a click in the channel tree.
@@ -71,7 +71,7 @@ class ManualUpdate {
     void wait_pause();
     void set_channel_bar(int value);
 
-    TGlAdoDs_mod& db_;
+    QueryModule& db_;
     Prompter& prompter_;
     QWidget* window_;
     UpdateProgress progress_;

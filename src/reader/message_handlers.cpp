@@ -9,7 +9,7 @@
 #include "reader/prompter.h"
 #include "reader/tray.h"
 #include "reader/tree_view.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/keyword_hunter.h"
 #include "storage/sql_error.h"
 
@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kBalloonStyle = 2;
 
-int count_new(TGlAdoDs_mod& db, const QString& extra = {}, const QVariantList& values = {}) {
+int count_new(QueryModule& db, const QString& extra = {}, const QVariantList& values = {}) {
     try {
         return count_new_items(db, extra, values);
     } catch (const SqlError& error) {

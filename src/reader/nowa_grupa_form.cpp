@@ -13,7 +13,7 @@
 
 namespace newsvane {
 
-Tnowagrupa_frm::Tnowagrupa_frm(TGlAdoDs_mod& db, Prompter& prompter, QWidget* parent)
+Tnowagrupa_frm::Tnowagrupa_frm(QueryModule& db, Prompter& prompter, QWidget* parent)
     : QDialog(parent), db_(db), prompter_(prompter) {
     apply_form_font(this);
     setWindowTitle(QStringLiteral("Podaj nazwę katalogu"));

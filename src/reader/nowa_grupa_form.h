@@ -12,14 +12,14 @@ class QStatusBar;
 namespace newsvane {
 
 class Prompter;
-class TGlAdoDs_mod;
+class QueryModule;
 
 // "Podaj nazwę katalogu": names a new folder under the selected node and
 // stores it as a new tree row.
 class Tnowagrupa_frm : public QDialog {
     Q_OBJECT
   public:
-    Tnowagrupa_frm(TGlAdoDs_mod& db, Prompter& prompter, QWidget* parent = nullptr);
+    Tnowagrupa_frm(QueryModule& db, Prompter& prompter, QWidget* parent = nullptr);
 
     void set_actparent(const TActParentText& record);
     // The stored row, after the dialog closed with OK.
@@ -32,7 +32,7 @@ class Tnowagrupa_frm : public QDialog {
   private:
     void zapisz_btnClick();
 
-    TGlAdoDs_mod& db_;
+    QueryModule& db_;
     Prompter& prompter_;
     TActParentText actparent_;
     TKanalTree tmpkanaltree_;

@@ -8,7 +8,7 @@
 #include "reader/pytTN_form.h"
 #include "reader/tree_view.h"
 #include "reader/wlasciwosci_kanalu_form.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/channel_store.h"
 #include "storage/item_store.h"
 #include "storage/sql_error.h"
@@ -99,7 +99,7 @@ void TreeCommands::usun() {
 }
 
 void TreeCommands::usun_wezel(QTreeWidgetItem* node) {
-    TGlAdoDs_mod& db = window_.db();
+    QueryModule& db = window_.db();
     const TKanalTree row = window_.tree()->read_row(node);
     if (row.kanal_typ == kKindFixed || row.kanal_typ == kKindFolderOfFolders) {
         window_.prompter().show_message(&window_,

@@ -2,7 +2,7 @@
 
 #include "integration/log.h"
 #include "reader/main_state.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 
 #include <QDragMoveEvent>
@@ -47,7 +47,7 @@ QString ascii_lower(const QString& text) {
     return folded;
 }
 
-ChannelTree::ChannelTree(TGlAdoDs_mod& db, MainState& state, QWidget* parent)
+ChannelTree::ChannelTree(QueryModule& db, MainState& state, QWidget* parent)
     : QTreeWidget(parent), db_(db), state_(state) {
     setHeaderHidden(true);
     setColumnCount(1);

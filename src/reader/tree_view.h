@@ -9,7 +9,7 @@
 namespace newsvane {
 
 struct MainState;
-class TGlAdoDs_mod;
+class QueryModule;
 
 // Item data roles of a tree node.
 inline constexpr int kNodeIdRole = Qt::UserRole;           // kanal_id
@@ -24,7 +24,7 @@ QString ascii_lower(const QString& text);
 class ChannelTree : public QTreeWidget {
     Q_OBJECT
   public:
-    ChannelTree(TGlAdoDs_mod& db, MainState& state, QWidget* parent = nullptr);
+    ChannelTree(QueryModule& db, MainState& state, QWidget* parent = nullptr);
 
     void set_icons(const ImageList& icons) { icons_ = icons; }
 
@@ -71,7 +71,7 @@ class ChannelTree : public QTreeWidget {
     void set_node_icon(QTreeWidgetItem* node, int image, int selected);
     bool from_this_tree(const QDropEvent* event) const;
 
-    TGlAdoDs_mod& db_;
+    QueryModule& db_;
     MainState& state_;
     ImageList icons_;
 };

@@ -18,7 +18,7 @@
 
 namespace newsvane {
 
-Twlasciwosci_kanalu_frm::Twlasciwosci_kanalu_frm(TGlAdoDs_mod& db, Prompter& prompter,
+Twlasciwosci_kanalu_frm::Twlasciwosci_kanalu_frm(QueryModule& db, Prompter& prompter,
                                                  QWidget* parent)
     : QDialog(parent), db_(db), prompter_(prompter) {
     apply_form_font(this);

@@ -13,14 +13,14 @@ class QStatusBar;
 namespace newsvane {
 
 class Prompter;
-class TGlAdoDs_mod;
+class QueryModule;
 
 // "Wlasciwosci kanalu": name, address, update period, notifications,
 // retention and credentials of one tree row, stored on " Zapisz".
 class Twlasciwosci_kanalu_frm : public QDialog {
     Q_OBJECT
   public:
-    Twlasciwosci_kanalu_frm(TGlAdoDs_mod& db, Prompter& prompter, QWidget* parent = nullptr);
+    Twlasciwosci_kanalu_frm(QueryModule& db, Prompter& prompter, QWidget* parent = nullptr);
 
     void set_row(const TKanalTree& row);
     TKanalTree row() const { return row_; }
@@ -42,7 +42,7 @@ class Twlasciwosci_kanalu_frm : public QDialog {
     void fill_boxes();
     void zapisz_btnClick();
 
-    TGlAdoDs_mod& db_;
+    QueryModule& db_;
     Prompter& prompter_;
     TKanalTree row_;
     QLineEdit* nazwa_edt_ = nullptr;

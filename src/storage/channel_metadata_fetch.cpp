@@ -41,13 +41,13 @@ QString download_metadata_feed(const TKanalTree& node) {
     return QDir(tmp_folder()).filePath(file_name);
 }
 
-int fetch_channel_metadata(TGlAdoDs_mod& db, const TKanalTree& node) {
+int fetch_channel_metadata(QueryModule& db, const TKanalTree& node) {
     TChannel channel = parse_metadata(node);
     // A refused insert gives 0, so the node keeps no id of a missing row.
     return save_channel(db, channel) ? channel.chnl_id : 0;
 }
 
-bool refresh_channel_metadata(TGlAdoDs_mod& db, const TKanalTree& node, TChannel& channel) {
+bool refresh_channel_metadata(QueryModule& db, const TKanalTree& node, TChannel& channel) {
     channel = parse_metadata(node);
     channel.chnl_id = node.kanal_channel_id;
     return save_channel(db, channel);

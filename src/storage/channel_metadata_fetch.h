@@ -8,7 +8,7 @@
 // Creating and refreshing a channel's tb_channel row from its feed.
 namespace newsvane {
 
-class TGlAdoDs_mod;
+class QueryModule;
 
 // Downloads the node's feed into a fresh "<n>tmp3.xml" work file, the way
 // metadata rows are fetched: no proxy, no site credentials, the address as
@@ -20,12 +20,12 @@ QString download_metadata_feed(const TKanalTree& node);
 // Inserts a tb_channel row made from the node's feed and returns its id. A
 // feed that fails to download or parse still gives a row, with empty texts.
 // 0 when the engine refused the row. Throws SqlError when no id can be allocated.
-int fetch_channel_metadata(TGlAdoDs_mod& db, const TKanalTree& node);
+int fetch_channel_metadata(QueryModule& db, const TKanalTree& node);
 
 // Downloads and parses the node's feed as above and saves it under the node's
 // kanal_channel_id (an update), or under a new id when that is 0. The saved
 // record is left in channel; the parsed items are discarded. False when the
 // engine refused the statement. Throws SqlError when no id can be allocated.
-bool refresh_channel_metadata(TGlAdoDs_mod& db, const TKanalTree& node, TChannel& channel);
+bool refresh_channel_metadata(QueryModule& db, const TKanalTree& node, TChannel& channel);
 
 } // namespace newsvane

@@ -2,7 +2,7 @@
 
 #include "feeds/text_cleanup.h"
 #include "integration/log.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/counters.h"
 #include "storage/sql_error.h"
 
@@ -87,7 +87,7 @@ QString insert_statement() {
 
 } // namespace
 
-void load_channel(TGlAdoDs_mod& db, int id, TChannel& channel) {
+void load_channel(QueryModule& db, int id, TChannel& channel) {
     reset_channel(channel);
     try {
         QSqlQuery query =
@@ -104,7 +104,7 @@ void load_channel(TGlAdoDs_mod& db, int id, TChannel& channel) {
     }
 }
 
-bool save_channel(TGlAdoDs_mod& db, TChannel& channel) {
+bool save_channel(QueryModule& db, TChannel& channel) {
     clean_markup(channel.chnl_copyright);
     clean_markup(channel.chnl_description);
     channel.chnl_copyright = cut_text(channel.chnl_copyright, kShortTextLength);
@@ -120,12 +120,12 @@ bool save_channel(TGlAdoDs_mod& db, TChannel& channel) {
     return db.exec_sql(insert_statement(), values) >= 0;
 }
 
-void set_last_build_date(TGlAdoDs_mod& db, const QString& text, int id) {
+void set_last_build_date(QueryModule& db, const QString& text, int id) {
     db.exec_sql(QStringLiteral(" UPDATE tb_channel set chnl_lastBuildDate=? WHERE chnl_id = ?"),
                 {text, id});
 }
 
-HttpValidators load_validators(TGlAdoDs_mod& db, int id, const QString& link) {
+HttpValidators load_validators(QueryModule& db, int id, const QString& link) {
     try {
         QSqlQuery query = db.open_query(
             QStringLiteral("SELECT chnl_etag,chnl_lastmodified,chnl_validators_link FROM"
@@ -140,7 +140,7 @@ HttpValidators load_validators(TGlAdoDs_mod& db, int id, const QString& link) {
     }
 }
 
-void save_validators(TGlAdoDs_mod& db, int id, const QString& link,
+void save_validators(QueryModule& db, int id, const QString& link,
                      const HttpValidators& validators) {
     const QVariant stored_link = validators.empty() ? QVariant() : QVariant(link);
     db.exec_sql(QStringLiteral(" UPDATE tb_channel set chnl_etag=?, chnl_lastmodified=?,"
@@ -148,7 +148,7 @@ void save_validators(TGlAdoDs_mod& db, int id, const QString& link,
                 {validators.etag, validators.last_modified, stored_link, id});
 }
 
-void delete_channel(TGlAdoDs_mod& db, int id) {
+void delete_channel(QueryModule& db, int id) {
     db.exec_sql(QStringLiteral("DELETE FROM tb_channel where chnl_id=?"), {id});
 }
 

@@ -1,7 +1,7 @@
 #include "storage/counters.h"
 
 #include "integration/log.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 
 #include <QRandomGenerator>
@@ -18,7 +18,7 @@ RegistrationHook& registration_hook() {
 
 constexpr int kInstallationIdLimit = 7000000;
 
-int allocate(TGlAdoDs_mod& db, const QString& table) {
+int allocate(QueryModule& db, const QString& table) {
     QSqlQuery query =
         db.open_query(QStringLiteral("SELECT tb_nr FROM tb_licznik WHERE tb_nazwa = ?") +
                           db.dialect().lock_rows_suffix(),
@@ -34,7 +34,7 @@ int allocate(TGlAdoDs_mod& db, const QString& table) {
 
 } // namespace
 
-int next_id(TGlAdoDs_mod& db, const QString& table) {
+int next_id(QueryModule& db, const QString& table) {
     // The row is made first, in its own statement: inside the locking
     // transaction a shared lock taken by the insert would let two programs
     // deadlock on the same row.
@@ -52,7 +52,7 @@ int next_id(TGlAdoDs_mod& db, const QString& table) {
     }
 }
 
-QString get_installation_id(TGlAdoDs_mod& db) {
+QString get_installation_id(QueryModule& db) {
     QString id;
     try {
         QSqlQuery query = db.open_query(QStringLiteral("SELECT cfg_idinst from tb_cfg "));

@@ -1,10 +1,10 @@
 #include "storage/item_search.h"
 
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 
 namespace newsvane {
 
-void build_search_table(TGlAdoDs_mod& db, const QString& title_text,
+void build_search_table(QueryModule& db, const QString& title_text,
                         const QString& description_text) {
     db.exec_sql(QStringLiteral(" drop table tb_itemseek "));
     QStringList conditions;

@@ -1,7 +1,7 @@
 #include "storage/item_store.h"
 
 #include "feeds/text_cleanup.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/db_values.h"
 #include "storage/tree_store.h"
 
@@ -49,7 +49,7 @@ QVariantList update_values(const TItem& r) {
             r.item_id};
 }
 
-QString insert_statement(const TGlAdoDs_mod& db) {
+QString insert_statement(const QueryModule& db) {
     return db.dialect().insert_ignore() +
            QStringLiteral(
                " INTO tb_item(item_chanel_id,item_title,item_link,item_guidispermalink,item_guid,"
@@ -93,7 +93,7 @@ void prepare_new_item(TItem& item, const QString& uid) {
     item.item_category_domain = cut_text(item.item_category_domain, kShortTextLength);
 }
 
-int run(TGlAdoDs_mod& db, int mode, const QString& sql, const QVariantList& values) {
+int run(QueryModule& db, int mode, const QString& sql, const QVariantList& values) {
     return mode == kSaveOnPrimary ? db.exec_sql(sql, values) : db.exec_sql_secondary(sql, values);
 }
 
@@ -153,7 +153,7 @@ TItem read_item(const QSqlRecord& row) {
 
 } // namespace
 
-bool save_item(TGlAdoDs_mod& db, TItem& item, int mode) {
+bool save_item(QueryModule& db, TItem& item, int mode) {
     item.item_title = neutralise_quotes(item.item_title);
     if (item.item_id != 0) {
         if (mode != kSaveOnPrimary && mode != kSaveOnSecondary)
@@ -172,18 +172,18 @@ bool save_item(TGlAdoDs_mod& db, TItem& item, int mode) {
     return run(db, mode, insert_statement(db), insert_values(item)) != 0;
 }
 
-void set_item_uid(TGlAdoDs_mod& db, int item_id, const QString& uid) {
+void set_item_uid(QueryModule& db, int item_id, const QString& uid) {
     db.exec_sql(QStringLiteral(" UPDATE tb_item set item_uid=? WHERE item_id = ?"), {uid, item_id});
 }
 
-int count_items_by_link(TGlAdoDs_mod& db, const QString& link, int channel_id) {
+int count_items_by_link(QueryModule& db, const QString& link, int channel_id) {
     return first_count(db.open_query_copy(
         QStringLiteral(
             "SELECT count(*) as liczba FROM tb_item where item_link=? AND item_chanel_id=?"),
         {link, channel_id}));
 }
 
-int count_items_by_guid(TGlAdoDs_mod& db, const QString& guid, int channel_id) {
+int count_items_by_guid(QueryModule& db, const QString& guid, int channel_id) {
     if (guid.isEmpty())
         return 0;
     return first_count(
@@ -192,14 +192,14 @@ int count_items_by_guid(TGlAdoDs_mod& db, const QString& guid, int channel_id) {
                            {guid, 1, channel_id}));
 }
 
-int count_items_by_uid(TGlAdoDs_mod& db, int channel_id, const QString& uid) {
+int count_items_by_uid(QueryModule& db, int channel_id, const QString& uid) {
     return first_count(db.open_query_copy(
         QStringLiteral(
             "SELECT count(*) as liczba FROM tb_item where item_chanel_id=? AND item_uid=?"),
         {channel_id, uid.trimmed()}));
 }
 
-int load_channel_items(TGlAdoDs_mod& db, QList<TItem>& list, int channel_id, int item_id) {
+int load_channel_items(QueryModule& db, QList<TItem>& list, int channel_id, int item_id) {
     QString sql = QStringLiteral(
         "SELECT * FROM tb_item left join tb_channel on tb_channel.chnl_id=tb_item.item_chanel_id"
         " where item_chanel_id=?");
@@ -211,7 +211,7 @@ int load_channel_items(TGlAdoDs_mod& db, QList<TItem>& list, int channel_id, int
     return load_items_by_sql(db, list, sql, values);
 }
 
-int load_items_by_sql(TGlAdoDs_mod& db, QList<TItem>& list, const QString& sql,
+int load_items_by_sql(QueryModule& db, QList<TItem>& list, const QString& sql,
                       const QVariantList& values) {
     list.clear();
     if (sql.isEmpty())
@@ -222,16 +222,16 @@ int load_items_by_sql(TGlAdoDs_mod& db, QList<TItem>& list, const QString& sql,
     return list.size();
 }
 
-void delete_item(TGlAdoDs_mod& db, int id) {
+void delete_item(QueryModule& db, int id) {
     db.exec_sql(QStringLiteral("DELETE FROM tb_item where item_id=?"), {id});
 }
 
-bool delete_channel_items(TGlAdoDs_mod& db, int channel_id) {
+bool delete_channel_items(QueryModule& db, int channel_id) {
     return db.exec_sql(QStringLiteral("DELETE FROM tb_item where item_chanel_id=?"),
                        {channel_id}) >= 0;
 }
 
-void purge_old_items(TGlAdoDs_mod& db) {
+void purge_old_items(QueryModule& db) {
     QList<TKanalTree> channels;
     load_tree_list(db, channels, 4);
     const QDate today = QDate::currentDate();

@@ -10,7 +10,7 @@
 // channel, deletes and the purge of old items.
 namespace newsvane {
 
-class TGlAdoDs_mod;
+class QueryModule;
 
 // How save_item runs its statement.
 inline constexpr int kSaveOnPrimary = 1;   // exec_sql
@@ -21,26 +21,26 @@ inline constexpr int kSaveOnSecondary = 2; // exec_sql_secondary
 // is false, also when another program stored it at the same moment. The record
 // is changed in place (uid, dates, cleaned texts). Modes other than 1 and 2
 // build the statement, run nothing and give false.
-bool save_item(TGlAdoDs_mod& db, TItem& item, int mode);
-void set_item_uid(TGlAdoDs_mod& db, int item_id, const QString& uid);
+bool save_item(QueryModule& db, TItem& item, int mode);
+void set_item_uid(QueryModule& db, int item_id, const QString& uid);
 
-int count_items_by_link(TGlAdoDs_mod& db, const QString& link, int channel_id);
-int count_items_by_guid(TGlAdoDs_mod& db, const QString& guid, int channel_id);
-int count_items_by_uid(TGlAdoDs_mod& db, int channel_id, const QString& uid);
+int count_items_by_link(QueryModule& db, const QString& link, int channel_id);
+int count_items_by_guid(QueryModule& db, const QString& guid, int channel_id);
+int count_items_by_uid(QueryModule& db, int channel_id, const QString& uid);
 
 // The channel's items joined with their channel row; with item_id above 0
 // only that item. Throws SqlError.
-int load_channel_items(TGlAdoDs_mod& db, QList<TItem>& list, int channel_id, int item_id);
+int load_channel_items(QueryModule& db, QList<TItem>& list, int channel_id, int item_id);
 // Items of a caller's statement (tb_item columns, channel columns optional);
 // an empty statement gives 0. Throws SqlError.
-int load_items_by_sql(TGlAdoDs_mod& db, QList<TItem>& list, const QString& sql,
+int load_items_by_sql(QueryModule& db, QList<TItem>& list, const QString& sql,
                       const QVariantList& values = {});
 
-void delete_item(TGlAdoDs_mod& db, int id);
+void delete_item(QueryModule& db, int id);
 // False when the engine refused the statement.
-bool delete_channel_items(TGlAdoDs_mod& db, int channel_id);
+bool delete_channel_items(QueryModule& db, int channel_id);
 // Deletes every channel's unbookmarked items downloaded before today's
 // midnight minus the channel's retention days. Throws SqlError.
-void purge_old_items(TGlAdoDs_mod& db);
+void purge_old_items(QueryModule& db);
 
 } // namespace newsvane

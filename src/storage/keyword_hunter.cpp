@@ -1,6 +1,6 @@
 #include "storage/keyword_hunter.h"
 
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 
 #include <QSqlRecord>
 
@@ -21,11 +21,11 @@ QString ascii_upper(const QString& text) {
 
 } // namespace
 
-void clear_new_flags(TGlAdoDs_mod& db) {
+void clear_new_flags(QueryModule& db) {
     db.exec_sql(QStringLiteral(" UPDATE tb_item set item_nowy=?"), {0});
 }
 
-int count_new_items(TGlAdoDs_mod& db, const QString& extra, const QVariantList& values) {
+int count_new_items(QueryModule& db, const QString& extra, const QVariantList& values) {
     QVariantList all{1};
     all += values;
     const QList<QSqlRecord> rows = db.open_query_copy(
@@ -33,7 +33,7 @@ int count_new_items(TGlAdoDs_mod& db, const QString& extra, const QVariantList& 
     return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("liczba")).toInt();
 }
 
-int first_new_item_node(TGlAdoDs_mod& db) {
+int first_new_item_node(QueryModule& db) {
     const QList<QSqlRecord> rows = db.open_query_copy(
         QStringLiteral("SELECT tb_kanaltree.kanal_id FROM tb_item left join tb_kanaltree on"
                        " tb_kanaltree.kanal_channel_id=tb_item.item_chanel_id"
@@ -44,13 +44,13 @@ int first_new_item_node(TGlAdoDs_mod& db) {
     return rows.first().value(0).toInt();
 }
 
-QString load_keywords(TGlAdoDs_mod& db, int id) {
+QString load_keywords(QueryModule& db, int id) {
     const QList<QSqlRecord> rows = db.open_query_copy(
         QStringLiteral("SELECT lowca_slowaklucz FROM tb_lowca where lowca_id=?"), {id});
     return rows.isEmpty() ? QString() : rows.first().value(0).toString();
 }
 
-void save_keywords(TGlAdoDs_mod& db, int id, const QString& text) {
+void save_keywords(QueryModule& db, int id, const QString& text) {
     db.exec_sql(QStringLiteral(" UPDATE tb_lowca set lowca_slowaklucz=? WHERE lowca_id = ?"),
                 {text, id});
 }
@@ -71,7 +71,7 @@ QStringList split_keywords(const QString& text) {
     return lines;
 }
 
-QStringList keyword_list(TGlAdoDs_mod& db) {
+QStringList keyword_list(QueryModule& db) {
     return split_keywords(load_keywords(db, 1));
 }
 
@@ -89,7 +89,7 @@ int match_keywords(const QStringList& lines, const QString& title, const QString
     return count;
 }
 
-void clear_hunter_flags(TGlAdoDs_mod& db) {
+void clear_hunter_flags(QueryModule& db) {
     db.exec_sql(QStringLiteral(" UPDATE tb_item set item_lowca=?"), {0});
 }
 

@@ -46,15 +46,15 @@ RelauncherSettings default_relauncher_settings() {
     return settings;
 }
 
-TSynchrListaTimerThread::TSynchrListaTimerThread(RelauncherSettings settings)
+FetcherRelauncher::FetcherRelauncher(RelauncherSettings settings)
     : settings_(std::move(settings)) {}
 
-TSynchrListaTimerThread::~TSynchrListaTimerThread() {
+FetcherRelauncher::~FetcherRelauncher() {
     stop();
     wait();
 }
 
-void TSynchrListaTimerThread::stop() {
+void FetcherRelauncher::stop() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -62,12 +62,12 @@ void TSynchrListaTimerThread::stop() {
     wake_.notify_all();
 }
 
-bool TSynchrListaTimerThread::stopping() const {
+bool FetcherRelauncher::stopping() const {
     std::lock_guard lock(mutex_);
     return stop_;
 }
 
-void TSynchrListaTimerThread::run() {
+void FetcherRelauncher::run() {
     for (;;) {
         {
             std::unique_lock lock(mutex_);
@@ -79,14 +79,14 @@ void TSynchrListaTimerThread::run() {
     }
 }
 
-bool TSynchrListaTimerThread::test_network_and_start() {
+bool FetcherRelauncher::test_network_and_start() {
     if (!check_network(settings_.ping_timeout))
         return false;
     start_detached(settings_.fetcher_path, {}, newsvane::Priority::idle);
     return true;
 }
 
-void TSynchrListaTimerThread::tick() {
+void FetcherRelauncher::tick() {
     const QString name = QFileInfo(settings_.fetcher_path).fileName();
     if (count_running(name) >= 1) {
         if (++tick_counter_ > 9) {
@@ -99,14 +99,14 @@ void TSynchrListaTimerThread::tick() {
     tick_counter_ = 0;
 }
 
-TSynchrListaTimerThread* start_relauncher(RelauncherSettings settings) {
-    auto* thread = new TSynchrListaTimerThread(std::move(settings));
+FetcherRelauncher* start_relauncher(RelauncherSettings settings) {
+    auto* thread = new FetcherRelauncher(std::move(settings));
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     return thread;
 }
 
-void stop_relauncher(TSynchrListaTimerThread* thread) {
+void stop_relauncher(FetcherRelauncher* thread) {
     if (thread)
         thread->stop();
 }

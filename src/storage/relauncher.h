@@ -1,3 +1,4 @@
+// FetcherRelauncher (formerly TSynchrListaTimerThread)
 #pragma once
 
 #include "integration/processes.h"
@@ -35,12 +36,12 @@ struct RelauncherSettings {
 
 RelauncherSettings default_relauncher_settings();
 
-class TSynchrListaTimerThread : public QThread {
+class FetcherRelauncher : public QThread {
     Q_OBJECT
   public:
-    explicit TSynchrListaTimerThread(RelauncherSettings settings = default_relauncher_settings());
+    explicit FetcherRelauncher(RelauncherSettings settings = default_relauncher_settings());
     // Waits for the thread; a running one is ended with stop_relauncher instead.
-    ~TSynchrListaTimerThread() override;
+    ~FetcherRelauncher() override;
 
     // Sets the stop flag and ends a sleep at once; does not wait for a tick
     // in progress.
@@ -67,10 +68,10 @@ class TSynchrListaTimerThread : public QThread {
 };
 
 // Starts a relauncher thread that deletes itself once it has finished.
-TSynchrListaTimerThread*
+FetcherRelauncher*
 start_relauncher(RelauncherSettings settings = default_relauncher_settings());
 
 // Asks the thread to end without waiting for it; a null thread is ignored.
-void stop_relauncher(TSynchrListaTimerThread* thread);
+void stop_relauncher(FetcherRelauncher* thread);
 
 } // namespace newsvane

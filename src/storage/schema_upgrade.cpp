@@ -3,7 +3,7 @@
 #include "feeds/records.h"
 #include "integration/log.h"
 #include "integration/server_addresses.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/db_values.h"
 #include "storage/item_store.h"
 #include "storage/sql_error.h"
@@ -20,7 +20,7 @@ namespace {
 using UidForm = QString (*)(const TItem&);
 
 // Reads every item and stores its identity key in the given form.
-void recompute_uids(TGlAdoDs_mod& db, UidForm form) {
+void recompute_uids(QueryModule& db, UidForm form) {
     QList<TItem> items;
     try {
         load_items_by_sql(db, items, QStringLiteral("SELECT * FROM tb_item "));
@@ -34,36 +34,36 @@ void recompute_uids(TGlAdoDs_mod& db, UidForm form) {
 
 // Points the welcome item at an address from the settings; an address that
 // is not set leaves the item's link as it is.
-void point_welcome_item(TGlAdoDs_mod& db, ServerAddress which) {
+void point_welcome_item(QueryModule& db, ServerAddress which) {
     const QString address = server_address(which);
     if (!address.isEmpty())
         db.exec_sql(QStringLiteral("update tb_item set item_link=? WHERE item_id=?"), {address, 1});
 }
 
-void step1(TGlAdoDs_mod& db) {
+void step1(QueryModule& db) {
     db.exec_sql(QStringLiteral("CREATE TABLE tb_verdb ( ver_id integer primary key,"
                                " ver_nbint integer )") +
                 db.dialect().table_options());
     db.exec_sql(QStringLiteral("INSERT INTO tb_verdb(ver_nbint,ver_id) VALUES (?,?)"), {1, 1});
 }
 
-void step2(TGlAdoDs_mod& db) {
+void step2(QueryModule& db) {
     db.exec_sql(QStringLiteral("ALTER TABLE tb_kanaltree ADD COLUMN kanal_nowykanal integer"
                                " default 0"));
     db.exec_sql(QStringLiteral("update tb_kanaltree set kanal_nowykanal=?"), {0});
 }
 
-void step3(TGlAdoDs_mod& db) {
+void step3(QueryModule& db) {
     point_welcome_item(db, ServerAddress::Contact);
 }
 
-void step4(TGlAdoDs_mod& db) {
+void step4(QueryModule& db) {
     db.exec_sql(QStringLiteral("ALTER TABLE tb_item ADD COLUMN item_uid ") +
                 db.dialect().uid_type());
     recompute_uids(db, &make_item_uid_from_link);
 }
 
-void step5(TGlAdoDs_mod& db) {
+void step5(QueryModule& db) {
     db.exec_sql(QStringLiteral("ALTER TABLE tb_item ADD COLUMN item_lowca integer default 0"));
     db.exec_sql(QStringLiteral("update tb_item set item_lowca=?"), {0});
     db.exec_sql(QStringLiteral("CREATE TABLE tb_lowca ( lowca_id integer primary key,"
@@ -74,7 +74,7 @@ void step5(TGlAdoDs_mod& db) {
                 {1, QString()});
 }
 
-void step6(TGlAdoDs_mod& db) {
+void step6(QueryModule& db) {
     TKanalTree hunter;
     hunter.kanal_id = kTreeHunterId;
     hunter.kanal_nazwa = QStringLiteral("Łowca");
@@ -84,11 +84,11 @@ void step6(TGlAdoDs_mod& db) {
     insert_tree_row(db, hunter);
 }
 
-void step7(TGlAdoDs_mod& db) {
+void step7(QueryModule& db) {
     recompute_uids(db, &make_item_uid);
 }
 
-void step8(TGlAdoDs_mod& db) {
+void step8(QueryModule& db) {
     const SqlDialect& dialect = db.dialect();
     const QString table = QStringLiteral("tb_item");
     db.exec_sql(dialect.drop_index(QStringLiteral("item_channel_id"), table));
@@ -99,13 +99,13 @@ void step8(TGlAdoDs_mod& db) {
     db.exec_sql(QStringLiteral("create index item_title_idx on tb_item(item_title)"));
 }
 
-void step9(TGlAdoDs_mod& db) {
+void step9(QueryModule& db) {
     point_welcome_item(db, ServerAddress::WebSite);
 }
 
 // One row per identity key and channel (the lowest item id stays), then a
 // unique key, so the engine itself refuses a second copy of a stored item.
-void step10(TGlAdoDs_mod& db) {
+void step10(QueryModule& db) {
     db.exec_sql(
         QStringLiteral("DELETE FROM tb_item WHERE item_uid IS NOT NULL AND item_id NOT IN ("
                        " SELECT keep_id FROM (SELECT MIN(item_id) AS keep_id FROM tb_item"
@@ -117,7 +117,7 @@ void step10(TGlAdoDs_mod& db) {
 // The validators of each channel's last download (ETag, Last-Modified) and
 // the address they were received for, so the next download can be a
 // conditional GET.
-void step11(TGlAdoDs_mod& db) {
+void step11(QueryModule& db) {
     const SqlDialect& dialect = db.dialect();
     db.exec_sql(QStringLiteral("ALTER TABLE tb_channel ADD COLUMN chnl_etag ") +
                 dialect.long_text_type());
@@ -127,12 +127,12 @@ void step11(TGlAdoDs_mod& db) {
                 dialect.long_text_type());
 }
 
-const std::function<void(TGlAdoDs_mod&)> kSteps[] = {step1, step2, step3, step4,  step5, step6,
+const std::function<void(QueryModule&)> kSteps[] = {step1, step2, step3, step4,  step5, step6,
                                                      step7, step8, step9, step10, step11};
 
 } // namespace
 
-int schema_version(TGlAdoDs_mod& db) {
+int schema_version(QueryModule& db) {
     try {
         QSqlQuery query = db.open_query(
             QStringLiteral("SELECT ver_id,ver_nbint FROM tb_verdb where ver_id=?"), {1});
@@ -145,11 +145,11 @@ int schema_version(TGlAdoDs_mod& db) {
     }
 }
 
-void set_schema_version(TGlAdoDs_mod& db, int version) {
+void set_schema_version(QueryModule& db, int version) {
     db.exec_sql(QStringLiteral("UPDATE tb_verdb set ver_nbint=? where ver_id=?"), {version, 1});
 }
 
-void upgrade_schema(TGlAdoDs_mod& db) {
+void upgrade_schema(QueryModule& db) {
     const int version = schema_version(db);
     for (int step = std::max(version + 1, 1); step <= kCurrentSchemaVersion; ++step) {
         kSteps[step - 1](db);

@@ -4,15 +4,15 @@
 // schema; tb_verdb holds the number of the last step applied.
 namespace newsvane {
 
-class TGlAdoDs_mod;
+class QueryModule;
 
 inline constexpr int kCurrentSchemaVersion = 11;
 
 // 0 when tb_verdb cannot be read, -2 when it has no row, else the version.
-int schema_version(TGlAdoDs_mod& db);
-void set_schema_version(TGlAdoDs_mod& db, int version);
+int schema_version(QueryModule& db);
+void set_schema_version(QueryModule& db, int version);
 // Runs the missing steps in order. A failing statement is skipped; each step
 // still sets its version, so no step runs twice.
-void upgrade_schema(TGlAdoDs_mod& db);
+void upgrade_schema(QueryModule& db);
 
 } // namespace newsvane

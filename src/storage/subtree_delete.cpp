@@ -1,6 +1,6 @@
 #include "storage/subtree_delete.h"
 
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/channel_store.h"
 #include "storage/item_store.h"
 #include "storage/sql_error.h"
@@ -40,7 +40,7 @@ QList<TKanalTree> subtree_of(const QList<TKanalTree>& all, int id) {
 
 } // namespace
 
-int delete_tree_subtree(TGlAdoDs_mod& db, int id) {
+int delete_tree_subtree(QueryModule& db, int id) {
     QList<TKanalTree> all;
     load_tree_list(db, all, 0);
     const QList<TKanalTree> doomed = subtree_of(all, id);

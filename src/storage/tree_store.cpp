@@ -2,7 +2,7 @@
 
 #include "integration/log.h"
 #include "integration/secrets.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/counters.h"
 #include "storage/db_values.h"
 #include "storage/sql_error.h"
@@ -158,7 +158,7 @@ QVariantList update_values(const TKanalTree& r) {
 
 } // namespace
 
-int load_tree_list(TGlAdoDs_mod& db, QList<TKanalTree>& list, int kind) {
+int load_tree_list(QueryModule& db, QList<TKanalTree>& list, int kind) {
     list.clear();
     const Condition condition = list_condition(kind);
     QSqlQuery query = db.open_query(kColumns + condition.text, condition.values);
@@ -167,7 +167,7 @@ int load_tree_list(TGlAdoDs_mod& db, QList<TKanalTree>& list, int kind) {
     return list.size();
 }
 
-void load_tree_row(TGlAdoDs_mod& db, int id, TKanalTree& record) {
+void load_tree_row(QueryModule& db, int id, TKanalTree& record) {
     try {
         QSqlQuery query = db.open_query(kColumns + QStringLiteral("WHERE kanal_id=?"), {id});
         if (query.next())
@@ -177,7 +177,7 @@ void load_tree_row(TGlAdoDs_mod& db, int id, TKanalTree& record) {
     }
 }
 
-int load_notify_list(TGlAdoDs_mod& db, QList<TKanalTreePowiad>& list, int kind) {
+int load_notify_list(QueryModule& db, QList<TKanalTreePowiad>& list, int kind) {
     list.clear();
     const Condition condition = notify_condition(kind);
     const QList<QSqlRecord> rows = db.open_query_copy(
@@ -189,13 +189,13 @@ int load_notify_list(TGlAdoDs_mod& db, QList<TKanalTreePowiad>& list, int kind) 
     return list.size();
 }
 
-int count_new_channels(TGlAdoDs_mod& db) {
+int count_new_channels(QueryModule& db) {
     const QList<QSqlRecord> rows = db.open_query_copy(
         QStringLiteral("SELECT count(*) as liczba FROM tb_kanaltree where kanal_nowykanal=?"), {1});
     return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("liczba")).toInt();
 }
 
-int save_tree_row(TGlAdoDs_mod& db, TKanalTree& record) {
+int save_tree_row(QueryModule& db, TKanalTree& record) {
     const int parent = record.kanal_parent;
     if ((parent >= kFirstCatalogId && parent <= kLastCatalogId) || parent == 0) {
         record.kanal_ukryty = 0;
@@ -210,12 +210,12 @@ int save_tree_row(TGlAdoDs_mod& db, TKanalTree& record) {
     return 1;
 }
 
-void insert_tree_row(TGlAdoDs_mod& db, const TKanalTree& record) {
+void insert_tree_row(QueryModule& db, const TKanalTree& record) {
     db.exec_sql(db.dialect().insert_ignore() + kInsert.mid(kInsert.indexOf(QLatin1String(" INTO"))),
                 insert_values(record));
 }
 
-void update_tree_settings(TGlAdoDs_mod& db, const TKanalTree& r) {
+void update_tree_settings(QueryModule& db, const TKanalTree& r) {
     db.exec_sql_secondary(
         QStringLiteral(" UPDATE tb_kanaltree set kanal_nazwa=?, kanal_uakt_okres=?,"
                        " kanal_channel_link=?, kanal_del_okres=?, kanal_powiadomienia=?,"
@@ -226,22 +226,22 @@ void update_tree_settings(TGlAdoDs_mod& db, const TKanalTree& r) {
          r.kanal_id});
 }
 
-void set_tree_channel_id(TGlAdoDs_mod& db, const TKanalTree& r) {
+void set_tree_channel_id(QueryModule& db, const TKanalTree& r) {
     db.exec_sql_secondary(
         QStringLiteral(" UPDATE tb_kanaltree set kanal_channel_id=? WHERE kanal_id = ?"),
         {r.kanal_channel_id, r.kanal_id});
 }
 
-void delete_tree_row(TGlAdoDs_mod& db, int id) {
+void delete_tree_row(QueryModule& db, int id) {
     db.exec_sql(QStringLiteral("DELETE FROM tb_kanaltree where kanal_id=?"), {id});
 }
 
-void hide_tree_row(TGlAdoDs_mod& db, int id) {
+void hide_tree_row(QueryModule& db, int id) {
     db.exec_sql(QStringLiteral(" UPDATE tb_kanaltree SET kanal_ukryty=? WHERE kanal_id = ?"),
                 {1, id});
 }
 
-void unhide_path(TGlAdoDs_mod& db, int id) {
+void unhide_path(QueryModule& db, int id) {
     // The seen list stops a walk through a parent loop, which moves could make.
     QList<int> seen;
     while (id != 0 && !seen.contains(id)) {
@@ -258,24 +258,24 @@ void unhide_path(TGlAdoDs_mod& db, int id) {
     }
 }
 
-void move_tree_row(TGlAdoDs_mod& db, int id, int parent) {
+void move_tree_row(QueryModule& db, int id, int parent) {
     db.exec_sql(QStringLiteral(" UPDATE tb_kanaltree SET kanal_parent=? WHERE kanal_id = ?"),
                 {parent, id});
 }
 
-void clear_new_channel_flags(TGlAdoDs_mod& db) {
+void clear_new_channel_flags(QueryModule& db) {
     db.exec_sql_secondary(
         QStringLiteral(" UPDATE tb_kanaltree set kanal_nowykanal=? WHERE kanal_nowykanal = ?"),
         {0, 1});
 }
 
-void set_update_period_all(TGlAdoDs_mod& db, const QString& minutes) {
+void set_update_period_all(QueryModule& db, const QString& minutes) {
     db.exec_sql_secondary(
         QStringLiteral(" UPDATE tb_kanaltree set kanal_uakt_okres=? WHERE kanal_typ = ?"),
         {minutes, kKindChannel});
 }
 
-void set_last_update(TGlAdoDs_mod& db, int id, const QDateTime& time) {
+void set_last_update(QueryModule& db, int id, const QDateTime& time) {
     db.exec_sql_secondary(
         QStringLiteral(" UPDATE tb_kanaltree set kanal_uakt_last=? WHERE kanal_id = ?"),
         {db_datetime(time), id});

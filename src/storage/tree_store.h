@@ -7,7 +7,7 @@
 // The channel tree (folders, channels and the fixed nodes) in tb_kanaltree.
 namespace newsvane {
 
-class TGlAdoDs_mod;
+class QueryModule;
 
 // Fixed tree ids and id ranges.
 inline constexpr int kTreeRootId = 1;
@@ -59,29 +59,29 @@ struct TKanalTreePowiad {
 // Kinds of load_tree_list: -1 visible tree, 1 visible channels, 2 catalog root
 // and user nodes, 3 catalog rows, 4 all channels, 5 catalog channels without
 // metadata (engine order); any other: all rows. Throws SqlError.
-int load_tree_list(TGlAdoDs_mod& db, QList<TKanalTree>& list, int kind);
+int load_tree_list(QueryModule& db, QList<TKanalTree>& list, int kind);
 // Fills the record from row id; leaves it as passed when there is no row or
 // the query fails.
-void load_tree_row(TGlAdoDs_mod& db, int id, TKanalTree& record);
+void load_tree_row(QueryModule& db, int id, TKanalTree& record);
 // Kinds: -1, 1, 2, 3 as above (orders per kind); others: all rows.
-int load_notify_list(TGlAdoDs_mod& db, QList<TKanalTreePowiad>& list, int kind);
-int count_new_channels(TGlAdoDs_mod& db);
+int load_notify_list(QueryModule& db, QList<TKanalTreePowiad>& list, int kind);
+int count_new_channels(QueryModule& db);
 
 // Updates the row, or for id 0 takes a new id (above 4999) from the counter,
 // stores it in the record and inserts the row. A node placed under the
 // catalog (parent 0 or 31..4999) becomes a visible catalog node. Returns 1.
-int save_tree_row(TGlAdoDs_mod& db, TKanalTree& record);
+int save_tree_row(QueryModule& db, TKanalTree& record);
 // Inserts the row with the record's own id; an id that exists changes nothing.
-void insert_tree_row(TGlAdoDs_mod& db, const TKanalTree& record);
-void update_tree_settings(TGlAdoDs_mod& db, const TKanalTree& record);
-void set_tree_channel_id(TGlAdoDs_mod& db, const TKanalTree& record);
-void delete_tree_row(TGlAdoDs_mod& db, int id);
-void hide_tree_row(TGlAdoDs_mod& db, int id);
+void insert_tree_row(QueryModule& db, const TKanalTree& record);
+void update_tree_settings(QueryModule& db, const TKanalTree& record);
+void set_tree_channel_id(QueryModule& db, const TKanalTree& record);
+void delete_tree_row(QueryModule& db, int id);
+void hide_tree_row(QueryModule& db, int id);
 // Makes the node and all its ancestors visible. Throws SqlError.
-void unhide_path(TGlAdoDs_mod& db, int id);
-void move_tree_row(TGlAdoDs_mod& db, int id, int parent);
-void clear_new_channel_flags(TGlAdoDs_mod& db);
-void set_update_period_all(TGlAdoDs_mod& db, const QString& minutes);
-void set_last_update(TGlAdoDs_mod& db, int id, const QDateTime& time);
+void unhide_path(QueryModule& db, int id);
+void move_tree_row(QueryModule& db, int id, int parent);
+void clear_new_channel_flags(QueryModule& db);
+void set_update_period_all(QueryModule& db, const QString& minutes);
+void set_last_update(QueryModule& db, int id, const QDateTime& time);
 
 } // namespace newsvane

@@ -23,7 +23,7 @@ bool in_catalog_range(int id) {
     return false;
 }
 
-QList<TKanalTree> new_entries(TGlAdoDs_mod& db, const QList<TKanalTree>& entries) {
+QList<TKanalTree> new_entries(QueryModule& db, const QList<TKanalTree>& entries) {
     QList<TKanalTree> existing;
     load_tree_list(db, existing, 3);
     QSet<int> ids;
@@ -42,7 +42,7 @@ QString catalog_address() {
     return server_address(ServerAddress::Catalog);
 }
 
-int uaktualnij_kanaly_newsvane(TGlAdoDs_mod& db, const QString& address, const QString& file_name,
+int uaktualnij_kanaly_newsvane(QueryModule& db, const QString& address, const QString& file_name,
                                const CatalogRefreshReport& report) {
     if (address.isEmpty())
         return 0;

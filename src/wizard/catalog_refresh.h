@@ -10,7 +10,7 @@
 // entry the database does not hold yet is added as a new catalog row.
 namespace newsvane {
 
-class TGlAdoDs_mod;
+class QueryModule;
 
 inline constexpr char kCatalogFile[] = "KanalyNewsvane.xml";
 
@@ -26,7 +26,7 @@ struct CatalogRefreshReport {
 // number of new entries; 0 when the address is empty, the download fails or
 // the document holds an unreadable value. Throws SqlError when the catalog
 // rows cannot be read.
-int uaktualnij_kanaly_newsvane(TGlAdoDs_mod& db, const QString& address, const QString& file_name,
+int uaktualnij_kanaly_newsvane(QueryModule& db, const QString& address, const QString& file_name,
                                const CatalogRefreshReport& report = {});
 
 // The catalog address of sys.ini (serwer/katalog); empty: no refresh.

@@ -46,7 +46,7 @@ std::shared_ptr<ParsedFeed> read_feed(const BlockingRunner& run,
     return feed;
 }
 
-bool store_if_unknown(TGlAdoDs_mod& db, TItem& item, int chnl_id, const QStringList& keywords) {
+bool store_if_unknown(QueryModule& db, TItem& item, int chnl_id, const QStringList& keywords) {
     item.item_chanel_id = chnl_id;
     const QString link_key = item.item_link.isEmpty() ? item.item_guid : item.item_link;
     const QString guid_key = item.item_guidispermalink ? item.item_guid : QString();
@@ -60,7 +60,7 @@ bool store_if_unknown(TGlAdoDs_mod& db, TItem& item, int chnl_id, const QStringL
     return save_item(db, item, kSaveOnSecondary);
 }
 
-void add_channel_record(TGlAdoDs_mod& db, TKanalTree& row, const BlockingRunner& run) {
+void add_channel_record(QueryModule& db, TKanalTree& row, const BlockingRunner& run) {
     const TKanalTree node = row;
     const auto feed = read_feed(run, [node] { return download_metadata_feed(node); });
     TChannel channel = feed->channel;
@@ -71,7 +71,7 @@ void add_channel_record(TGlAdoDs_mod& db, TKanalTree& row, const BlockingRunner&
     set_tree_channel_id(db, row);
 }
 
-TKanalTree new_channel_row(TGlAdoDs_mod& db, const TChannel& channel, const QString& address,
+TKanalTree new_channel_row(QueryModule& db, const TChannel& channel, const QString& address,
                            const NewChannelSettings& settings) {
     TKanalTree parent;
     load_tree_row(db, settings.parent_id, parent);
@@ -91,7 +91,7 @@ TKanalTree new_channel_row(TGlAdoDs_mod& db, const TChannel& channel, const QStr
 }
 
 // One accepted address; false when it could not be read as a channel.
-bool add_address(TGlAdoDs_mod& db, const QString& address, const QString& work_file,
+bool add_address(QueryModule& db, const QString& address, const QString& work_file,
                  const NewChannelSettings& settings, const BlockingRunner& run) {
     const auto feed = read_feed(run, [address, work_file]() -> QString {
         if (!download_to_tmp(address, work_file))
@@ -113,7 +113,7 @@ bool add_address(TGlAdoDs_mod& db, const QString& address, const QString& work_f
 
 } // namespace
 
-int store_first_items(TGlAdoDs_mod& db, const TKanalTree& row, const BlockingRunner& run) {
+int store_first_items(QueryModule& db, const TKanalTree& row, const BlockingRunner& run) {
     if (row.kanal_typ != kKindChannel)
         return 0;
     TChannel channel;
@@ -141,7 +141,7 @@ int store_first_items(TGlAdoDs_mod& db, const TKanalTree& row, const BlockingRun
     return stored;
 }
 
-void dodaj_kanal_z_katalogu(TGlAdoDs_mod& db, int kanal_id, const BlockingRunner& run) {
+void dodaj_kanal_z_katalogu(QueryModule& db, int kanal_id, const BlockingRunner& run) {
     try {
         unhide_path(db, kanal_id);
         TKanalTree row;
@@ -154,7 +154,7 @@ void dodaj_kanal_z_katalogu(TGlAdoDs_mod& db, int kanal_id, const BlockingRunner
     }
 }
 
-int wczytaj_zaakceptowane_kanaly(TGlAdoDs_mod& db, const QStringList& addresses,
+int wczytaj_zaakceptowane_kanaly(QueryModule& db, const QStringList& addresses,
                                  const NewChannelSettings& settings, const BlockingRunner& run,
                                  const std::function<void(const QString&)>& message) {
     const QString work_file = reserve_work_file(QLatin1String(kMetadataFileSuffix));

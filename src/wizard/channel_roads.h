@@ -12,7 +12,7 @@
 // added by address, and the first items of each.
 namespace newsvane {
 
-class TGlAdoDs_mod;
+class QueryModule;
 
 // The choices of the wizard's last page for the channels it adds.
 struct NewChannelSettings {
@@ -27,18 +27,18 @@ struct NewChannelSettings {
 // channel does not hold yet by link or permalink guid, marking hunter hits.
 // Rows that are not channels, or whose channel record is missing, are left
 // alone. Returns the number of items stored.
-int store_first_items(TGlAdoDs_mod& db, const TKanalTree& row, const BlockingRunner& run);
+int store_first_items(QueryModule& db, const TKanalTree& row, const BlockingRunner& run);
 
 // The catalog road for one ticked row: the row and its ancestors become
 // visible, a channel without a channel record gets one from its feed, and its
 // first items are stored. Errors of the row are swallowed.
-void dodaj_kanal_z_katalogu(TGlAdoDs_mod& db, int kanal_id, const BlockingRunner& run);
+void dodaj_kanal_z_katalogu(QueryModule& db, int kanal_id, const BlockingRunner& run);
 
 // The address road: one channel row per address, in list order, under the
 // chosen folder, with its channel record and first items. An address that
 // fails to download or to read as a feed is reported through message and
 // skipped. Returns the number of channels added.
-int wczytaj_zaakceptowane_kanaly(TGlAdoDs_mod& db, const QStringList& addresses,
+int wczytaj_zaakceptowane_kanaly(QueryModule& db, const QStringList& addresses,
                                  const NewChannelSettings& settings, const BlockingRunner& run,
                                  const std::function<void(const QString&)>& message);
 

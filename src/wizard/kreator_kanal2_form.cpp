@@ -3,7 +3,7 @@
 #include "feeds/feed_discovery.h"
 #include "integration/choice_tables.h"
 #include "integration/log.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 
 #include <QApplication>
@@ -46,7 +46,7 @@ const char* const kOpisLines[][2] = {
 
 } // namespace
 
-Tkreator_kanal2_frm::Tkreator_kanal2_frm(TGlAdoDs_mod& db, QWidget* parent)
+Tkreator_kanal2_frm::Tkreator_kanal2_frm(QueryModule& db, QWidget* parent)
     : QDialog(parent), db_(db) {
     build_window();
     load_icons();
@@ -311,7 +311,7 @@ std::optional<TKanalTree> Tkreator_kanal2_frm::run_folder_dialog(const TActParen
     return row;
 }
 
-bool uruchom_kreator_kanalu(TGlAdoDs_mod& db, QWidget* parent, const QString& address,
+bool uruchom_kreator_kanalu(QueryModule& db, QWidget* parent, const QString& address,
                             MessageSink messages, FolderDialogRunner folder_dialog) {
     Tkreator_kanal2_frm wizard(db, parent);
     wizard.set_message_sink(std::move(messages));

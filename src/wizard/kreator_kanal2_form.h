@@ -26,7 +26,7 @@ class QTreeWidgetItem;
 
 namespace newsvane {
 
-class TGlAdoDs_mod;
+class QueryModule;
 
 // Shows a message box over parent.
 using MessageSink = std::function<void(QWidget* parent, const QString& text)>;
@@ -41,7 +41,7 @@ class Tkreator_kanal2_frm : public QDialog {
   public:
     static constexpr int kPageCount = 5;
 
-    explicit Tkreator_kanal2_frm(TGlAdoDs_mod& db, QWidget* parent = nullptr);
+    explicit Tkreator_kanal2_frm(QueryModule& db, QWidget* parent = nullptr);
     ~Tkreator_kanal2_frm() override;
 
     // The address handed over by the caller; a leading "feed:" is removed.
@@ -114,7 +114,7 @@ class Tkreator_kanal2_frm : public QDialog {
     BlockingRunner runner();
     void message(const QString& text);
 
-    TGlAdoDs_mod& db_;
+    QueryModule& db_;
     MessageSink message_sink_;
     FolderDialogRunner folder_dialog_;
     int current_page_ = 0;
@@ -155,7 +155,7 @@ class Tkreator_kanal2_frm : public QDialog {
 // Opens the wizard modally over parent with an initial address (may be empty);
 // true when it closed with OK. Empty hooks fall back to message boxes and a
 // simple name prompt.
-bool uruchom_kreator_kanalu(TGlAdoDs_mod& db, QWidget* parent, const QString& address,
+bool uruchom_kreator_kanalu(QueryModule& db, QWidget* parent, const QString& address,
                             MessageSink messages = {}, FolderDialogRunner folder_dialog = {});
 
 } // namespace newsvane

@@ -1,6 +1,6 @@
 #include "wizard/opml.h"
 
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/channel_store.h"
 #include "storage/tree_store.h"
 #include "wizard/channel_roads.h"
@@ -49,7 +49,7 @@ bool is_folder(const TKanalTree& row) {
 
 class Importer {
   public:
-    explicit Importer(TGlAdoDs_mod& db) : db_(db) {
+    explicit Importer(QueryModule& db) : db_(db) {
         QList<TKanalTree> rows;
         load_tree_list(db_, rows, 0);
         for (const TKanalTree& row : rows) {
@@ -122,7 +122,7 @@ class Importer {
         ++counts.channels_added;
     }
 
-    TGlAdoDs_mod& db_;
+    QueryModule& db_;
     QSet<QString> addresses_;
     QHash<QString, int> folders_;
 };
@@ -142,7 +142,7 @@ void write_outline(QXmlStreamWriter& xml, const OpmlOutline& outline) {
     xml.writeEndElement();
 }
 
-QList<OpmlOutline> outlines_under(TGlAdoDs_mod& db, const QList<TKanalTree>& rows, int parent_id,
+QList<OpmlOutline> outlines_under(QueryModule& db, const QList<TKanalTree>& rows, int parent_id,
                                   QSet<int>& seen) {
     QList<OpmlOutline> result;
     for (const TKanalTree& row : rows) {
@@ -225,14 +225,14 @@ QByteArray write_opml(const QList<OpmlOutline>& outlines, const QString& title) 
     return text;
 }
 
-OpmlImportCounts import_opml(TGlAdoDs_mod& db, const QList<OpmlOutline>& outlines, int parent_id) {
+OpmlImportCounts import_opml(QueryModule& db, const QList<OpmlOutline>& outlines, int parent_id) {
     Importer importer(db);
     importer.add(outlines, parent_id);
     db.reload_cached_channels();
     return importer.counts;
 }
 
-QList<OpmlOutline> export_user_tree(TGlAdoDs_mod& db) {
+QList<OpmlOutline> export_user_tree(QueryModule& db) {
     QList<TKanalTree> rows;
     load_tree_list(db, rows, -1);
     QSet<int> seen;

@@ -8,7 +8,7 @@
 // the user's tree, and writing the user's tree out again.
 namespace newsvane {
 
-class TGlAdoDs_mod;
+class QueryModule;
 
 // One outline: a channel when it has a feed address, otherwise a folder.
 struct OpmlOutline {
@@ -38,11 +38,11 @@ struct OpmlImportCounts {
 // default update interval and retention and an empty channel record, which
 // the fetcher fills with items and the first selection with its metadata.
 // Addresses subscribed already are skipped.
-OpmlImportCounts import_opml(TGlAdoDs_mod& db, const QList<OpmlOutline>& outlines, int parent_id);
+OpmlImportCounts import_opml(QueryModule& db, const QList<OpmlOutline>& outlines, int parent_id);
 
 // The visible user tree under node 1: its folders and the channels that have
 // an address, with the site address of their channel record when known.
-QList<OpmlOutline> export_user_tree(TGlAdoDs_mod& db);
+QList<OpmlOutline> export_user_tree(QueryModule& db);
 
 // The import's report for the user.
 QString opml_import_report(const OpmlImportCounts& counts);

@@ -3,7 +3,7 @@
 #include "integration/folders.h"
 #include "integration/log.h"
 #include "integration/reachability.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 
 #include <QCoreApplication>
@@ -32,7 +32,7 @@ QLabel* big_label(const QString& text, int point_size, bool bold) {
 
 } // namespace
 
-Tsplash_frm::Tsplash_frm(TGlAdoDs_mod& db, QWidget* parent,
+Tsplash_frm::Tsplash_frm(QueryModule& db, QWidget* parent,
                          const std::function<bool()>& network_test)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       db_(db) {
@@ -109,7 +109,7 @@ void Tsplash_frm::Timer1Timer() {
     emit finished();
 }
 
-void pokaz_splash(TGlAdoDs_mod& db) {
+void pokaz_splash(QueryModule& db) {
     Tsplash_frm splash(db);
     QEventLoop loop;
     QObject::connect(&splash, &Tsplash_frm::finished, &loop, &QEventLoop::quit);

@@ -12,7 +12,7 @@ class QLabel;
 
 namespace newsvane {
 
-class TGlAdoDs_mod;
+class QueryModule;
 
 // The splash window the reader shows while it starts: it tests the network
 // and, when there is a connection, runs the catalog refresh.
@@ -20,7 +20,7 @@ class Tsplash_frm : public QWidget {
     Q_OBJECT
   public:
     // network_test tells whether there is a connection (check_network by default).
-    explicit Tsplash_frm(TGlAdoDs_mod& db, QWidget* parent = nullptr,
+    explicit Tsplash_frm(QueryModule& db, QWidget* parent = nullptr,
                          const std::function<bool()>& network_test = {});
 
     // Shows a message line and paints it at once.
@@ -37,7 +37,7 @@ class Tsplash_frm : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    TGlAdoDs_mod& db_;
+    QueryModule& db_;
     bool connected_ = false;
     QTimer timer1_;
     QLabel* komunikat_lbl_ = nullptr;
@@ -45,7 +45,7 @@ class Tsplash_frm : public QWidget {
 };
 
 // Shows the splash and returns once it has done its work and closed.
-void pokaz_splash(TGlAdoDs_mod& db);
+void pokaz_splash(QueryModule& db);
 
 // The main window's report of a refresh: the "Nowe Kanały" button shows once
 // there is a new entry; each insert is named in the status panel.

@@ -25,7 +25,7 @@ class FetcherTest : public StorageTest {
   protected:
     // The fetcher's modules on a database the reader has brought up to date
     // (the fetcher itself never upgrades the schema).
-    TGlAdoDs_mod& open_fetcher() {
+    QueryModule& open_fetcher() {
         open(QueryModuleRole::reader);
         return open(QueryModuleRole::fetcher);
     }

@@ -1,6 +1,6 @@
 #include "popup/wysowana_forma_form.h"
-#include "storage/GlAdoDs.h"
-#include "storage/ado_data_module.h"
+#include "storage/query_module.h"
+#include "storage/connections.h"
 #include "storage/item_store.h"
 #include "storage/keyword_hunter.h"
 #include "storage/tree_store.h"
@@ -34,8 +34,8 @@ class PopupTest : public ::testing::Test {
 
     void open_database(const QByteArray& settings, int sport_new) {
         home_.write("sys.ini", "[db]\ndbtype=0\n[ustawienia]\n" + settings);
-        data_ = std::make_unique<Tado_data_mod>();
-        db_ = std::make_unique<TGlAdoDs_mod>(*data_, QueryModuleRole::reader);
+        data_ = std::make_unique<Connections>();
+        db_ = std::make_unique<QueryModule>(*data_, QueryModuleRole::reader);
         clear_new_flags(*db_);
         const int sport = add_channel("Sport", 7001);
         const int nauka = add_channel("Nauka", 7002);
@@ -73,8 +73,8 @@ class PopupTest : public ::testing::Test {
     }
 
     TempHome home_;
-    std::unique_ptr<Tado_data_mod> data_;
-    std::unique_ptr<TGlAdoDs_mod> db_;
+    std::unique_ptr<Connections> data_;
+    std::unique_ptr<QueryModule> db_;
     std::vector<Opened> opened_;
 };
 

@@ -458,8 +458,8 @@ TEST(ManualUpdateMariaDb, ChannelIsStoredOnceOnTheServer) {
                                    {{QStringLiteral("Żółw"), QStringLiteral("łÓdŹ")},
                                     {QStringLiteral("Jeż"), QStringLiteral("nic")}}));
     {
-        Tado_data_mod data;
-        TGlAdoDs_mod db(data, QueryModuleRole::reader);
+        Connections data;
+        QueryModule db(data, QueryModuleRole::reader);
         save_keywords(db, 1, QStringLiteral("łÓdŹ"));
         TChannel channel;
         channel.chnl_title = QStringLiteral("Wieści");

@@ -56,8 +56,8 @@ TEST_F(OpmlTest, ExportedTreeImportsIntoAnEmptyInstallationAsTheSameTree) {
 
     TempHome other;
     other.write("sys.ini", "[db]\ndbtype=0\n");
-    Tado_data_mod other_data;
-    TGlAdoDs_mod other_db(other_data, QueryModuleRole::reader);
+    Connections other_data;
+    QueryModule other_db(other_data, QueryModuleRole::reader);
     QList<OpmlOutline> read;
     QString error;
     ASSERT_TRUE(parse_opml(file, read, error)) << error.toStdString();

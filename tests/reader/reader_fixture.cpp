@@ -31,8 +31,8 @@ int TestPrompter::run_dialog(QDialog& dialog) {
 
 ReaderTest::ReaderTest() {
     home.write(QStringLiteral("sys.ini"), "[db]\ndbtype=0\n");
-    data = std::make_unique<Tado_data_mod>();
-    db = std::make_unique<TGlAdoDs_mod>(*data, QueryModuleRole::reader);
+    data = std::make_unique<Connections>();
+    db = std::make_unique<QueryModule>(*data, QueryModuleRole::reader);
 }
 
 ReaderTest::~ReaderTest() {

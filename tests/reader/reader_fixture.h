@@ -3,8 +3,8 @@
 #include "reader/MainForm.h"
 #include "reader/prompter.h"
 #include "reader/tree_view.h"
-#include "storage/GlAdoDs.h"
-#include "storage/ado_data_module.h"
+#include "storage/query_module.h"
+#include "storage/connections.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +58,8 @@ class ReaderTest : public ::testing::Test {
     void select(int id);
 
     TempHome home;
-    std::unique_ptr<Tado_data_mod> data;
-    std::unique_ptr<TGlAdoDs_mod> db;
+    std::unique_ptr<Connections> data;
+    std::unique_ptr<QueryModule> db;
     TestPrompter prompter;
     std::unique_ptr<TfrmMain> window;
 };

@@ -1,8 +1,8 @@
 // The MariaDB server stopped and started again while the reader's modules are
 // open: once it is back, the next operation reconnects. The test runs a
 // private server of its own (its own folder and port), never the shared one.
-#include "storage/GlAdoDs.h"
-#include "storage/ado_data_module.h"
+#include "storage/query_module.h"
+#include "storage/connections.h"
 #include "storage/counters.h"
 #include "storage/tree_store.h"
 #include "support/temp_home.h"
@@ -79,13 +79,13 @@ class PrivateMariaDb {
     QProcess server_;
 };
 
-int user_folders(TGlAdoDs_mod& db) {
+int user_folders(QueryModule& db) {
     QSqlQuery query = db.open_query(
         QStringLiteral("SELECT count(*) FROM tb_kanaltree WHERE kanal_nazwa LIKE ?"), {"Po %"});
     return query.next() ? query.value(0).toInt() : -1;
 }
 
-bool add_folder(TGlAdoDs_mod& db, const QString& name) {
+bool add_folder(QueryModule& db, const QString& name) {
     TKanalTree folder;
     folder.kanal_nazwa = name;
     folder.kanal_typ = kKindFolder;
@@ -110,10 +110,10 @@ TEST(MariaDbRestart, NextOperationAfterTheRestartReconnects) {
                    .arg(server.port())
                    .toUtf8());
     QStringList reported;
-    Tado_data_mod::set_failure_reporter([&](const QString& m) { reported.append(m); });
+    Connections::set_failure_reporter([&](const QString& m) { reported.append(m); });
     {
-        Tado_data_mod data;
-        TGlAdoDs_mod db(data, QueryModuleRole::reader);
+        Connections data;
+        QueryModule db(data, QueryModuleRole::reader);
         ASSERT_TRUE(add_folder(db, QStringLiteral("Po 1")));
         ASSERT_EQ(user_folders(db), 1);
 
@@ -128,6 +128,6 @@ TEST(MariaDbRestart, NextOperationAfterTheRestartReconnects) {
         db.reload_cached_channels();
         EXPECT_FALSE(db.cached_channels().isEmpty());
     }
-    Tado_data_mod::set_failure_reporter({});
+    Connections::set_failure_reporter({});
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
 }

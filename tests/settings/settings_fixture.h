@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/GlAdoDs.h"
-#include "storage/ado_data_module.h"
+#include "storage/query_module.h"
+#include "storage/connections.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +34,8 @@ class XdgDataHome {
 class SettingsTest : public ::testing::Test {
   protected:
     SettingsTest() : xdg_data(home) {
-        data = std::make_unique<Tado_data_mod>();
-        db = std::make_unique<TGlAdoDs_mod>(*data, QueryModuleRole::reader);
+        data = std::make_unique<Connections>();
+        db = std::make_unique<QueryModule>(*data, QueryModuleRole::reader);
     }
     ~SettingsTest() override {
         db.reset();
@@ -44,8 +44,8 @@ class SettingsTest : public ::testing::Test {
 
     TempHome home;
     XdgDataHome xdg_data;
-    std::unique_ptr<Tado_data_mod> data;
-    std::unique_ptr<TGlAdoDs_mod> db;
+    std::unique_ptr<Connections> data;
+    std::unique_ptr<QueryModule> db;
 };
 
 } // namespace newsvane::test

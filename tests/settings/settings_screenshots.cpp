@@ -4,8 +4,8 @@
 #include "integration/gui/konfiguracja_form.h"
 #include "integration/gui/nowa_wersja_frm.h"
 #include "integration/settings_file.h"
-#include "storage/GlAdoDs.h"
-#include "storage/ado_data_module.h"
+#include "storage/query_module.h"
+#include "storage/connections.h"
 #include "storage/keyword_hunter.h"
 
 #include <QApplication>
@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     newsvane::write_setting(QStringLiteral("ustawienia"), QStringLiteral("defemail"),
                             QStringLiteral("jan.kowalski@example.org"));
 
-    newsvane::Tado_data_mod data;
-    newsvane::TGlAdoDs_mod db(data);
+    newsvane::Connections data;
+    newsvane::QueryModule db(data);
     newsvane::save_keywords(db, 1, QStringLiteral("Linux\r\ngiełda\r\nprognoza pogody"));
 
     bool ok = true;

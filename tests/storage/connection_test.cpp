@@ -14,7 +14,7 @@ class Connection : public StorageTest {};
 NEWSVANE_BOTH_ENGINES(Connection);
 
 TEST_P(Connection, CreatesTheDeliveredDatabaseAndUpgradesIt) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     EXPECT_TRUE(reported_.isEmpty());
     const QStringList tables = data_->ADOConnection1().tables();
     for (const char* table :
@@ -60,8 +60,8 @@ TEST_P(Connection, ASecondProgramFindsTheDatabaseAsLeft) {
     open();
     exec(QStringLiteral("UPDATE tb_kanaltree SET kanal_nazwa=? WHERE kanal_id=?"),
          {QStringLiteral("Moje"), 1});
-    Tado_data_mod second;
-    TGlAdoDs_mod second_mod(second);
+    Connections second;
+    QueryModule second_mod(second);
     QSqlQuery q = second_mod.open_query(QStringLiteral("SELECT kanal_nazwa FROM tb_kanaltree "
                                                        "WHERE kanal_id=1"));
     ASSERT_TRUE(q.next());
@@ -70,7 +70,7 @@ TEST_P(Connection, ASecondProgramFindsTheDatabaseAsLeft) {
 }
 
 TEST_P(Connection, RejectedStatementIsSwallowedAndQueriesRaise) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     const int items = count(QStringLiteral("SELECT count(*) FROM tb_item"));
     EXPECT_EQ(mod.exec_sql(QStringLiteral("INSERT INTO tb_item(no_such_column) VALUES (?)"), {1}),
               -1);
@@ -82,7 +82,7 @@ TEST_P(Connection, RejectedStatementIsSwallowedAndQueriesRaise) {
 }
 
 TEST_P(Connection, UnreachableSecondaryConnectionGivesEmptyCopiesAndSkipsStatements) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     home_.write(QStringLiteral("sys.ini"), "[db]\ndbtype=2\n");
     EXPECT_TRUE(mod.open_query_copy(QStringLiteral("SELECT * FROM tb_kanaltree")).isEmpty());
     EXPECT_EQ(mod.exec_sql_secondary(QStringLiteral("DELETE FROM tb_kanaltree")), -1);
@@ -92,7 +92,7 @@ TEST_P(Connection, UnreachableSecondaryConnectionGivesEmptyCopiesAndSkipsStateme
 }
 
 TEST_P(Connection, TextRoundTripsExactly) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     const QString text = QStringLiteral("say \"hi\" O'Brien C:\\dir\\ 50% _x_ zażółć 😀 ✓");
     exec(QStringLiteral("UPDATE tb_channel SET chnl_title=? WHERE chnl_id=?"), {text, 1});
     EXPECT_EQ(scalar(QStringLiteral("SELECT chnl_title FROM tb_channel WHERE chnl_id=?"), {1}),
@@ -139,14 +139,14 @@ TEST(ConnectionSettings, UnknownOrNonNumericDbtypeFailsWithTheMessage) {
         home.write(QStringLiteral("sys.ini"), QByteArray("[db]\ndbtype=") + dbtype + "\n");
         EXPECT_FALSE(build_connection_string().valid) << dbtype;
         QStringList reported;
-        Tado_data_mod::set_failure_reporter(
+        Connections::set_failure_reporter(
             [&reported](const QString& message) { reported.append(message); });
         {
-            Tado_data_mod data;
+            Connections data;
             EXPECT_FALSE(data.ADOConnection1().isOpen());
-            EXPECT_FALSE(data.ensure_connected(Tado_data_mod::Connection::ADOConnection1));
+            EXPECT_FALSE(data.ensure_connected(Connections::Connection::ADOConnection1));
         }
-        Tado_data_mod::set_failure_reporter({});
+        Connections::set_failure_reporter({});
         EXPECT_EQ(reported, QStringList(2, QString::fromUtf8(kConnectionFailedMessage)));
         EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("data/rssDB.sqlite"))));
     }
@@ -154,7 +154,7 @@ TEST(ConnectionSettings, UnknownOrNonNumericDbtypeFailsWithTheMessage) {
 
 TEST(ConnectionSettings, SqliteRunsInWalModeWithABusyTimeout) {
     TempHome home;
-    Tado_data_mod data;
+    Connections data;
     QSqlQuery q(data.ADOConnection1());
     ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode")));
     ASSERT_TRUE(q.next());

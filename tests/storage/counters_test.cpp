@@ -12,7 +12,7 @@ class Counters : public StorageTest {};
 NEWSVANE_BOTH_ENGINES(Counters);
 
 TEST_P(Counters, TreeIdsComeFromTheCounterAbove4999) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     const int first = next_id(mod, QStringLiteral("tb_kanaltree"));
     EXPECT_GT(first, 4999);
     EXPECT_EQ(next_id(mod, QStringLiteral("tb_kanaltree")), first + 1);
@@ -22,7 +22,7 @@ TEST_P(Counters, TreeIdsComeFromTheCounterAbove4999) {
 }
 
 TEST_P(Counters, NameWithoutACounterStartsAtOne) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     EXPECT_EQ(next_id(mod, QStringLiteral("tb_nowa")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT tb_nr FROM tb_licznik WHERE tb_nazwa=?"),
                     {QStringLiteral("tb_nowa")}),
@@ -66,7 +66,7 @@ TEST_P(Counters, ConcurrentProcessesNeverReceiveTheSameId) {
 }
 
 TEST_P(Counters, InstallationIdIsDrawnOnceAndKept) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     int registrations = 0;
     set_installation_registration_hook([&registrations] { ++registrations; });
     const QString id = get_installation_id(mod);
@@ -83,7 +83,7 @@ TEST_P(Counters, InstallationIdIsDrawnOnceAndKept) {
 }
 
 TEST_P(Counters, UnreadableConfigurationGivesAnEmptyInstallationId) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     exec(QStringLiteral("DROP TABLE tb_cfg"));
     EXPECT_EQ(get_installation_id(mod), QString());
 }

@@ -62,7 +62,7 @@ TEST_P(ItemStore, DuplicatesAreRefusedByIdentityKey) {
 }
 
 TEST_P(ItemStore, TheEngineRefusesACopyThatSlippedPastTheCheck) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     ASSERT_TRUE(store(20, QStringLiteral("Raz")));
     // Another program storing the same item at the same moment: its insert
     // reaches the engine, which keeps one row.
@@ -143,7 +143,7 @@ TEST_P(ItemStore, ModesDecideWhereAndWhetherTheStatementRuns) {
 }
 
 TEST_P(ItemStore, ReadsJoinTheChannelAndCountDuplicates) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     TChannel channel;
     channel.chnl_title = QStringLiteral("Kanał testowy");
     channel.chnl_image_url = QStringLiteral("http://127.0.0.1/logo.png");
@@ -176,7 +176,7 @@ TEST_P(ItemStore, ReadsJoinTheChannelAndCountDuplicates) {
 }
 
 TEST_P(ItemStore, DeletesAndPurgeKeepBookmarks) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     TKanalTree channel;
     channel.kanal_nazwa = QStringLiteral("Retencja");
     channel.kanal_parent = 1;

@@ -1,8 +1,8 @@
 // Allocates ids in a process of its own, for the test that several programs
 // allocating at once never receive the same id. Arguments: table name, count.
 // Prints one id per line; exits 1 when an allocation fails.
-#include "storage/GlAdoDs.h"
-#include "storage/ado_data_module.h"
+#include "storage/query_module.h"
+#include "storage/connections.h"
 #include "storage/counters.h"
 #include "storage/sql_error.h"
 
@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 3)
         return 2;
-    newsvane::Tado_data_mod data;
-    newsvane::TGlAdoDs_mod db(data, newsvane::QueryModuleRole::fetcher);
+    newsvane::Connections data;
+    newsvane::QueryModule db(data, newsvane::QueryModuleRole::fetcher);
     const QString table = QString::fromLocal8Bit(argv[1]);
     const int count = QString::fromLocal8Bit(argv[2]).toInt();
     try {

@@ -65,7 +65,7 @@ TEST(Relauncher, StartsOneFetcherAndACompanionOnlyAfterTenTicks) {
     ASSERT_TRUE(receiver.listen());
     receiver.set_handler(kMsgNetworkUp, [&](int, int) { ++network_up; });
 
-    TSynchrListaTimerThread thread({milliseconds(30), fetcher.path(), milliseconds(500)});
+    FetcherRelauncher thread({milliseconds(30), fetcher.path(), milliseconds(500)});
     thread.start();
     ASSERT_TRUE(serve_until([&] { return fetcher.running() == 1; }));
     EXPECT_EQ(network_up, 1);
@@ -85,7 +85,7 @@ TEST(Relauncher, StartsOneFetcherAndACompanionOnlyAfterTenTicks) {
 TEST(Relauncher, StopEndsTheSleepAtOnce) {
     TempHome home;
     StandInFetcher fetcher(home);
-    TSynchrListaTimerThread thread({std::chrono::hours(1), fetcher.path(), milliseconds(500)});
+    FetcherRelauncher thread({std::chrono::hours(1), fetcher.path(), milliseconds(500)});
     thread.start();
     thread.stop();
     EXPECT_TRUE(thread.wait(5000)) << "the hour-long sleep was not cut short";
@@ -95,7 +95,7 @@ TEST(Relauncher, StopEndsTheSleepAtOnce) {
 TEST(Relauncher, SelfOwnedThreadEndsAfterStop) {
     TempHome home;
     StandInFetcher fetcher(home);
-    QPointer<TSynchrListaTimerThread> thread =
+    QPointer<FetcherRelauncher> thread =
         start_relauncher({std::chrono::hours(1), fetcher.path(), milliseconds(500)});
     stop_relauncher(thread);
     stop_relauncher(nullptr);

@@ -52,14 +52,14 @@ NEWSVANE_BOTH_ENGINES(SchemaUpgrade);
 TEST_P(SchemaUpgrade, DatabaseWithoutVersionTableReceivesEveryStep) {
     open_connection_only();
     EXPECT_FALSE(data_->ADOConnection1().tables().contains(QStringLiteral("tb_verdb")));
-    query_ = std::make_unique<TGlAdoDs_mod>(*data_);
+    query_ = std::make_unique<QueryModule>(*data_);
     expect_current_schema();
 }
 
 TEST_P(SchemaUpgrade, EmptyVersionTableReceivesEveryStep) {
     open_connection_only();
     raw(QStringLiteral("CREATE TABLE tb_verdb (ver_id integer primary key, ver_nbint integer)"));
-    query_ = std::make_unique<TGlAdoDs_mod>(*data_, QueryModuleRole::fetcher);
+    query_ = std::make_unique<QueryModule>(*data_, QueryModuleRole::fetcher);
     EXPECT_EQ(schema_version(db()), -2);
     upgrade_schema(db());
     expect_current_schema();
@@ -115,7 +115,7 @@ TEST_P(SchemaUpgrade, WelcomeItemPointsAtTheAddressesFromTheSettings) {
     open_connection_only();
     const QString link = QStringLiteral("http://127.0.0.1/newsvane");
     write_setting(QStringLiteral("serwer"), server_address_key(ServerAddress::WebSite), link);
-    query_ = std::make_unique<TGlAdoDs_mod>(*data_);
+    query_ = std::make_unique<QueryModule>(*data_);
     EXPECT_EQ(scalar(QStringLiteral("SELECT item_link FROM tb_item WHERE item_id=1")), link);
 
     // Without an address the link stays as it is.

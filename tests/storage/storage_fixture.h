@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/GlAdoDs.h"
-#include "storage/ado_data_module.h"
+#include "storage/query_module.h"
+#include "storage/connections.h"
 #include "storage/dialect.h"
 #include "support/services.h"
 #include "support/temp_home.h"
@@ -99,7 +99,7 @@ class TestDatabase {
 class StorageTest : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override {
-        Tado_data_mod::set_failure_reporter(
+        Connections::set_failure_reporter(
             [this](const QString& message) { reported_.append(message); });
         database_ = std::make_unique<TestDatabase>(GetParam(), home_);
     }
@@ -107,27 +107,27 @@ class StorageTest : public ::testing::TestWithParam<Engine> {
     void TearDown() override {
         close();
         database_.reset();
-        Tado_data_mod::set_failure_reporter({});
+        Connections::set_failure_reporter({});
     }
 
     // The connection module and the query module of a program.
-    TGlAdoDs_mod& open(QueryModuleRole role = QueryModuleRole::reader) {
+    QueryModule& open(QueryModuleRole role = QueryModuleRole::reader) {
         close();
-        data_ = std::make_unique<Tado_data_mod>();
-        query_ = std::make_unique<TGlAdoDs_mod>(*data_, role);
+        data_ = std::make_unique<Connections>();
+        query_ = std::make_unique<QueryModule>(*data_, role);
         return *query_;
     }
     // Only the connection module: the delivered database, not yet upgraded.
-    Tado_data_mod& open_connection_only() {
+    Connections& open_connection_only() {
         close();
-        data_ = std::make_unique<Tado_data_mod>();
+        data_ = std::make_unique<Connections>();
         return *data_;
     }
     void close() {
         query_.reset();
         data_.reset();
     }
-    TGlAdoDs_mod& db() { return *query_; }
+    QueryModule& db() { return *query_; }
 
     // Runs a statement on a connection of its own and returns the first value.
     QVariant scalar(const QString& sql, const QVariantList& values = {}) {
@@ -144,8 +144,8 @@ class StorageTest : public ::testing::TestWithParam<Engine> {
     TempHome home_;
     QStringList reported_;
     std::unique_ptr<TestDatabase> database_;
-    std::unique_ptr<Tado_data_mod> data_;
-    std::unique_ptr<TGlAdoDs_mod> query_;
+    std::unique_ptr<Connections> data_;
+    std::unique_ptr<QueryModule> query_;
 };
 
 #define NEWSVANE_BOTH_ENGINES(suite)                                                               \

@@ -29,7 +29,7 @@ class TreeStore : public StorageTest {
 NEWSVANE_BOTH_ENGINES(TreeStore);
 
 TEST_P(TreeStore, NewRowsGetCounterIdsAndCatalogParentsMakeCatalogNodes) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     struct Case {
         int parent;
         int hidden;
@@ -52,7 +52,7 @@ TEST_P(TreeStore, NewRowsGetCounterIdsAndCatalogParentsMakeCatalogNodes) {
 }
 
 TEST_P(TreeStore, SaveUpdatesEveryColumnOfAStoredRow) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     TKanalTree r = node(QStringLiteral("Kanał"), 1, kKindChannel);
     save_tree_row(mod, r);
     r.kanal_nazwa = QStringLiteral(" Nowa nazwa ");
@@ -82,7 +82,7 @@ TEST_P(TreeStore, SaveUpdatesEveryColumnOfAStoredRow) {
 }
 
 TEST_P(TreeStore, InsertOfAnExistingIdChangesNothing) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     TKanalTree r = node(QStringLiteral("Inny"), -1);
     r.kanal_id = 2;
     insert_tree_row(mod, r);
@@ -96,7 +96,7 @@ TEST_P(TreeStore, InsertOfAnExistingIdChangesNothing) {
 }
 
 TEST_P(TreeStore, UnhidePathMakesTheNodeAndItsAncestorsVisible) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     const int top = saved(node(QStringLiteral("A"), -1));
     const int middle = saved(node(QStringLiteral("B"), top));
     const int leaf = saved(node(QStringLiteral("C"), middle, kKindChannel));
@@ -116,7 +116,7 @@ TEST_P(TreeStore, UnhidePathMakesTheNodeAndItsAncestorsVisible) {
 }
 
 TEST_P(TreeStore, ListKindsSelectAndOrderRows) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     const int folder = saved(node(QStringLiteral("Folder"), 1, kKindFolder, 1));
     saved(node(QStringLiteral("b-kanał"), folder, kKindChannel, 2));
     saved(node(QStringLiteral("a-kanał"), folder, kKindChannel, 2));
@@ -151,7 +151,7 @@ TEST_P(TreeStore, ListKindsSelectAndOrderRows) {
 }
 
 TEST_P(TreeStore, PasswordsAreStoredProtectedAndReadBackPlain) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     TKanalTree r = node(QStringLiteral("Chroniony"), 1, kKindChannel);
     r.kanal_autoryzacja_user = QStringLiteral("jan");
     r.kanal_autoryzacja_password = QStringLiteral("it's \"quoted\" \\ ok");
@@ -179,7 +179,7 @@ TEST_P(TreeStore, PasswordsAreStoredProtectedAndReadBackPlain) {
 }
 
 TEST_P(TreeStore, SmallUpdatesReachTheirColumns) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     const int a = saved(node(QStringLiteral("A"), 1, kKindChannel));
     const int b = saved(node(QStringLiteral("B"), 1));
     move_tree_row(mod, a, b);
@@ -200,7 +200,7 @@ TEST_P(TreeStore, SmallUpdatesReachTheirColumns) {
 }
 
 TEST_P(TreeStore, SubtreeDeleteRemovesFoldersChannelsAndTheirRows) {
-    TGlAdoDs_mod& mod = open();
+    QueryModule& mod = open();
     const int folder = saved(node(QStringLiteral("Folder"), 1));
     const int inner = saved(node(QStringLiteral("Wewnętrzny"), folder));
     TChannel metadata;

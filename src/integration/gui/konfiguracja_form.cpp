@@ -5,7 +5,7 @@
 #include "integration/log.h"
 #include "integration/secrets.h"
 #include "integration/settings_file.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 #include "storage/keyword_hunter.h"
 #include "storage/sql_error.h"
 #include "storage/tree_store.h"
@@ -79,7 +79,7 @@ QString not_a_number(const QString& text) {
 
 } // namespace
 
-Tkonfiguracja_frm::Tkonfiguracja_frm(TGlAdoDs_mod& db, QWidget* parent) : QDialog(parent), db_(db) {
+Tkonfiguracja_frm::Tkonfiguracja_frm(QueryModule& db, QWidget* parent) : QDialog(parent), db_(db) {
     setWindowTitle(QStringLiteral("Konfiguracja"));
     messenger_ = [](QWidget* parent, const QString& text) {
         QMessageBox::information(parent, QStringLiteral("Newsvane"), text);
@@ -387,7 +387,7 @@ void Tkonfiguracja_frm::ustaw_czytnik_btnClick() {
     register_feed_protocol();
 }
 
-int run_settings_dialog(TGlAdoDs_mod& db, QWidget* parent) {
+int run_settings_dialog(QueryModule& db, QWidget* parent) {
     Tkonfiguracja_frm dialog(db, parent);
     if (const std::optional<QString> error = dialog.load()) {
         QMessageBox::critical(parent, QStringLiteral("Newsvane"), *error);

@@ -17,7 +17,7 @@ class QTabWidget;
 
 namespace newsvane {
 
-class TGlAdoDs_mod;
+class QueryModule;
 
 // The settings dialog "Konfiguracja": the ustawienia and proxy sections of
 // sys.ini, the autostart entry, the keyword hunter's list, the update
@@ -27,7 +27,7 @@ class Tkonfiguracja_frm : public QDialog {
   public:
     using Messenger = std::function<void(QWidget* parent, const QString& text)>;
 
-    explicit Tkonfiguracja_frm(TGlAdoDs_mod& db, QWidget* parent = nullptr);
+    explicit Tkonfiguracja_frm(QueryModule& db, QWidget* parent = nullptr);
 
     // Fills the controls from sys.ini and the database. The message to show
     // when a value that must be a number is not one; then the dialog must not
@@ -54,7 +54,7 @@ class Tkonfiguracja_frm : public QDialog {
     void save_keywords_memo();
     bool channel_intervals_are(const QString& minutes);
 
-    TGlAdoDs_mod& db_;
+    QueryModule& db_;
     Messenger messenger_;
     bool keywords_loaded_ = false;
 
@@ -92,6 +92,6 @@ class Tkonfiguracja_frm : public QDialog {
 // Opens the dialog modally over parent. Shows the error message instead when
 // a setting that must be a number is not one. Accepted after "Zapisz",
 // Rejected otherwise.
-int run_settings_dialog(TGlAdoDs_mod& db, QWidget* parent = nullptr);
+int run_settings_dialog(QueryModule& db, QWidget* parent = nullptr);
 
 } // namespace newsvane

@@ -5,7 +5,7 @@
 #include "integration/gui/nowa_wersja_frm.h"
 #include "integration/log.h"
 #include "integration/server_addresses.h"
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +57,7 @@ std::optional<QString> fetch_remote_version(const QString& address) {
     return text;
 }
 
-void odczytaj_numer_wersji(TGlAdoDs_mod& db, QWidget* parent, const NewVersionRunner& run) {
+void odczytaj_numer_wersji(QueryModule& db, QWidget* parent, const NewVersionRunner& run) {
     if (db.version_checked())
         return;
     db.set_version_checked(1);

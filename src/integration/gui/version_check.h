@@ -12,7 +12,7 @@ class QWidget;
 // `instalator`; no server set, no check).
 namespace newsvane {
 
-class TGlAdoDs_mod;
+class QueryModule;
 class Tnowa_wersja_form;
 
 // Shows the new-version dialog; modal exec() by default.
@@ -30,7 +30,7 @@ std::optional<QString> fetch_remote_version(const QString& address);
 // Once per run (the query module's version-done flag): fetches the version
 // text and, when it differs in any way from the own version text, shows the
 // new-version dialog. Failures are swallowed; the check is not repeated.
-void odczytaj_numer_wersji(TGlAdoDs_mod& db, QWidget* parent = nullptr,
+void odczytaj_numer_wersji(QueryModule& db, QWidget* parent = nullptr,
                            const NewVersionRunner& run = {});
 
 } // namespace newsvane

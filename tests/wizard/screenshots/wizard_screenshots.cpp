@@ -3,8 +3,8 @@
 // with a small catalog and a page with two feeds served on 127.0.0.1.
 #include "../page_server.h"
 
-#include "storage/GlAdoDs.h"
-#include "storage/ado_data_module.h"
+#include "storage/query_module.h"
+#include "storage/connections.h"
 #include "storage/channel_store.h"
 #include "storage/tree_store.h"
 #include "support/temp_home.h"
@@ -25,7 +25,7 @@ using namespace newsvane;
 
 namespace {
 
-void add_row(TGlAdoDs_mod& db, int id, const char* name, int type, int parent, int fresh,
+void add_row(QueryModule& db, int id, const char* name, int type, int parent, int fresh,
              const QString& description = {}) {
     TKanalTree row;
     row.kanal_id = id;
@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(target.path());
     test::TempHome home;
     home.write(QStringLiteral("sys.ini"), "[db]\ndbtype=0\n");
-    Tado_data_mod data;
-    TGlAdoDs_mod db(data);
+    Connections data;
+    QueryModule db(data);
     test::PageServer server;
     server.set_page("index.html", R"(<html><head>
 <link rel="alternate" type="application/rss+xml" href="/fixtures/feeds/rss2_full.xml">

@@ -1,6 +1,7 @@
+// QueryModule (formerly TGlAdoDs_mod)
 #pragma once
 
-#include "storage/ado_data_module.h"
+#include "storage/connections.h"
 #include "storage/tree_store.h"
 
 #include <QList>
@@ -27,12 +28,12 @@ enum class QueryModuleRole {
     popup,       // load the cached channels only
 };
 
-class TGlAdoDs_mod {
+class QueryModule {
   public:
-    explicit TGlAdoDs_mod(Tado_data_mod& data, QueryModuleRole role = QueryModuleRole::reader);
-    ~TGlAdoDs_mod();
-    TGlAdoDs_mod(const TGlAdoDs_mod&) = delete;
-    TGlAdoDs_mod& operator=(const TGlAdoDs_mod&) = delete;
+    explicit QueryModule(Connections& data, QueryModuleRole role = QueryModuleRole::reader);
+    ~QueryModule();
+    QueryModule(const QueryModule&) = delete;
+    QueryModule& operator=(const QueryModule&) = delete;
 
     // Runs a statement on ADOConnection1 once ensure_connected(ADOConnection1)
     // holds; engine errors are swallowed (and logged). Returns the number of
@@ -51,7 +52,7 @@ class TGlAdoDs_mod {
     void commit();
     void rollback();
 
-    Tado_data_mod& data() { return data_; }
+    Connections& data() { return data_; }
     const SqlDialect& dialect() const { return data_.dialect(); }
 
     void reload_cached_channels();
@@ -80,7 +81,7 @@ class TGlAdoDs_mod {
     bool reopen_after_lost_connection(const QSqlError& error);
     void forget_statements_if_closed();
 
-    Tado_data_mod& data_;
+    Connections& data_;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> statements_;
     int statements_generation_ = 0;
     QSqlError prepare_error_; // why the last prepare failed

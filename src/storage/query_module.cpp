@@ -1,4 +1,4 @@
-#include "storage/GlAdoDs.h"
+#include "storage/query_module.h"
 
 #include "integration/log.h"
 #include "storage/keyword_hunter.h"
@@ -14,7 +14,7 @@ namespace newsvane {
 
 namespace {
 
-using Connection = Tado_data_mod::Connection;
+using Connection = Connections::Connection;
 
 // An empty text is bound as an empty text: Qt would send a null QString as NULL,
 // which no comparison with '' finds.
@@ -38,7 +38,7 @@ bool connection_lost(const QSqlError& error) {
 
 } // namespace
 
-TGlAdoDs_mod::TGlAdoDs_mod(Tado_data_mod& data, QueryModuleRole role) : data_(data) {
+QueryModule::QueryModule(Connections& data, QueryModuleRole role) : data_(data) {
     const bool full = role == QueryModuleRole::reader || role == QueryModuleRole::maintenance;
     if (full) {
         clean_tmp_folder();
@@ -54,9 +54,9 @@ TGlAdoDs_mod::TGlAdoDs_mod(Tado_data_mod& data, QueryModuleRole role) : data_(da
     }
 }
 
-TGlAdoDs_mod::~TGlAdoDs_mod() = default;
+QueryModule::~QueryModule() = default;
 
-void TGlAdoDs_mod::forget_statements_if_closed() {
+void QueryModule::forget_statements_if_closed() {
     if (!data_.ADOConnection1().isOpen() ||
         statements_generation_ != data_.generation(Connection::ADOConnection1)) {
         statements_.clear();
@@ -66,7 +66,7 @@ void TGlAdoDs_mod::forget_statements_if_closed() {
 
 // Statements are prepared once per connection and reused, so a loop of stores
 // costs one round trip per statement on the server engine.
-QSqlQuery& TGlAdoDs_mod::prepared(const QString& sql) {
+QSqlQuery& QueryModule::prepared(const QString& sql) {
     auto found = statements_.find(sql);
     if (found != statements_.end())
         return *found->second;
@@ -79,7 +79,7 @@ QSqlQuery& TGlAdoDs_mod::prepared(const QString& sql) {
     return *statements_.emplace(sql, std::move(query)).first->second;
 }
 
-int TGlAdoDs_mod::run(const QString& sql, const QVariantList& values) {
+int QueryModule::run(const QString& sql, const QVariantList& values) {
     QSqlError error;
     const int changed = run_once(sql, values, error);
     if (changed >= 0 || !reopen_after_lost_connection(error))
@@ -87,7 +87,7 @@ int TGlAdoDs_mod::run(const QString& sql, const QVariantList& values) {
     return run_once(sql, values, error);
 }
 
-int TGlAdoDs_mod::run_once(const QString& sql, const QVariantList& values, QSqlError& error) {
+int QueryModule::run_once(const QString& sql, const QVariantList& values, QSqlError& error) {
     try {
         std::optional<QSqlQuery> plain;
         QSqlQuery* query = nullptr;
@@ -115,7 +115,7 @@ int TGlAdoDs_mod::run_once(const QString& sql, const QVariantList& values, QSqlE
     }
 }
 
-bool TGlAdoDs_mod::reopen_after_lost_connection(const QSqlError& error) {
+bool QueryModule::reopen_after_lost_connection(const QSqlError& error) {
     if (!connection_lost(error))
         return false;
     qCWarning(lcStorage) << "connection lost, opening it anew:" << error.text();
@@ -125,7 +125,7 @@ bool TGlAdoDs_mod::reopen_after_lost_connection(const QSqlError& error) {
     return reopened;
 }
 
-int TGlAdoDs_mod::exec_sql(const QString& sql, const QVariantList& values) {
+int QueryModule::exec_sql(const QString& sql, const QVariantList& values) {
     forget_statements_if_closed();
     if (!data_.ensure_connected(Connection::ADOConnection1))
         return -1;
@@ -133,13 +133,13 @@ int TGlAdoDs_mod::exec_sql(const QString& sql, const QVariantList& values) {
     return run(sql, values);
 }
 
-int TGlAdoDs_mod::exec_sql_secondary(const QString& sql, const QVariantList& values) {
+int QueryModule::exec_sql_secondary(const QString& sql, const QVariantList& values) {
     if (!data_.ensure_connected(Connection::ADOConnection2))
         return -1;
     return exec_sql(sql, values);
 }
 
-QSqlQuery TGlAdoDs_mod::open_query(const QString& sql, const QVariantList& values) {
+QSqlQuery QueryModule::open_query(const QString& sql, const QVariantList& values) {
     for (int attempt = 0;; ++attempt) {
         QSqlQuery query(data_.ADOConnection1());
         bool ok = false;
@@ -159,7 +159,7 @@ QSqlQuery TGlAdoDs_mod::open_query(const QString& sql, const QVariantList& value
     }
 }
 
-QList<QSqlRecord> TGlAdoDs_mod::open_query_copy(const QString& sql, const QVariantList& values) {
+QList<QSqlRecord> QueryModule::open_query_copy(const QString& sql, const QVariantList& values) {
     if (!data_.ensure_connected(Connection::ADOConnection2))
         return {};
     forget_statements_if_closed();
@@ -184,7 +184,7 @@ QList<QSqlRecord> TGlAdoDs_mod::open_query_copy(const QString& sql, const QVaria
     }
 }
 
-void TGlAdoDs_mod::begin_write() {
+void QueryModule::begin_write() {
     forget_statements_if_closed();
     QSqlQuery query(data_.ADOConnection1());
     if (query.exec(dialect().begin_write()))
@@ -198,23 +198,23 @@ void TGlAdoDs_mod::begin_write() {
         throw SqlError(again.lastError().text());
 }
 
-void TGlAdoDs_mod::commit() {
+void QueryModule::commit() {
     QSqlQuery query(data_.ADOConnection1());
     if (!query.exec(QStringLiteral("COMMIT")))
         throw SqlError(query.lastError().text());
 }
 
-void TGlAdoDs_mod::rollback() {
+void QueryModule::rollback() {
     QSqlQuery query(data_.ADOConnection1());
     if (!query.exec(QStringLiteral("ROLLBACK")))
         qCWarning(lcStorage) << "rollback failed:" << query.lastError().text();
 }
 
-void TGlAdoDs_mod::reload_cached_channels() {
+void QueryModule::reload_cached_channels() {
     load_tree_list(*this, cached_channels_, 1);
 }
 
-void TGlAdoDs_mod::update_cached_channel(const TKanalTree& channel) {
+void QueryModule::update_cached_channel(const TKanalTree& channel) {
     for (TKanalTree& cached : cached_channels_) {
         if (cached.kanal_id != channel.kanal_id)
             continue;

@@ -1,3 +1,4 @@
+// Connections (formerly Tado_data_mod)
 #pragma once
 
 #include "storage/dialect.h"
@@ -34,7 +35,7 @@ struct ConnectionParams {
 // folder, dbtype 1 a MySQL server ("hostname" may carry ":port").
 ConnectionParams build_connection_string();
 
-class Tado_data_mod {
+class Connections {
   public:
     enum class Connection { ADOConnection1, ADOConnection2, ADOConnection3 };
 
@@ -44,10 +45,10 @@ class Tado_data_mod {
     static void set_failure_reporter(FailureReporter reporter);
 
     // Opens ADOConnection1 at once (reporting a failure).
-    Tado_data_mod();
-    ~Tado_data_mod();
-    Tado_data_mod(const Tado_data_mod&) = delete;
-    Tado_data_mod& operator=(const Tado_data_mod&) = delete;
+    Connections();
+    ~Connections();
+    Connections(const Connections&) = delete;
+    Connections& operator=(const Connections&) = delete;
 
     // Closes the connection, builds its parameters anew and opens it; a failure
     // is reported and gives false.

@@ -1,4 +1,4 @@
-#include "storage/ado_data_module.h"
+#include "storage/connections.h"
 
 #include "integration/folders.h"
 #include "integration/log.h"
@@ -17,8 +17,8 @@ namespace newsvane {
 
 namespace {
 
-Tado_data_mod::FailureReporter& reporter() {
-    static Tado_data_mod::FailureReporter instance = [](const QString& message) {
+Connections::FailureReporter& reporter() {
+    static Connections::FailureReporter instance = [](const QString& message) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     };
     return instance;
@@ -69,11 +69,11 @@ ConnectionParams build_connection_string() {
     return params;
 }
 
-void Tado_data_mod::set_failure_reporter(FailureReporter reporter_fn) {
+void Connections::set_failure_reporter(FailureReporter reporter_fn) {
     reporter() = std::move(reporter_fn);
 }
 
-Tado_data_mod::Tado_data_mod() {
+Connections::Connections() {
     static std::atomic<int> instances{0};
     prefix_ = QStringLiteral("newsvane-%1-").arg(++instances);
     for (Connection which :
@@ -82,7 +82,7 @@ Tado_data_mod::Tado_data_mod() {
     connect_database(Connection::ADOConnection1);
 }
 
-Tado_data_mod::~Tado_data_mod() {
+Connections::~Connections() {
     for (Connection which :
          {Connection::ADOConnection1, Connection::ADOConnection2, Connection::ADOConnection3}) {
         const QString name = name_of(which);
@@ -94,19 +94,19 @@ Tado_data_mod::~Tado_data_mod() {
     }
 }
 
-QString Tado_data_mod::name_of(Connection which) const {
+QString Connections::name_of(Connection which) const {
     return prefix_ + QString::number(static_cast<int>(which) + 1);
 }
 
-QSqlDatabase Tado_data_mod::connection(Connection which) const {
+QSqlDatabase Connections::connection(Connection which) const {
     return QSqlDatabase::database(name_of(which), false);
 }
 
-int Tado_data_mod::generation(Connection which) const {
+int Connections::generation(Connection which) const {
     return generations_[static_cast<int>(which)];
 }
 
-bool Tado_data_mod::open(Connection which, const ConnectionParams& params) {
+bool Connections::open(Connection which, const ConnectionParams& params) {
     const QString name = name_of(which);
     {
         QSqlDatabase old = QSqlDatabase::database(name, false);
@@ -141,7 +141,7 @@ bool Tado_data_mod::open(Connection which, const ConnectionParams& params) {
     return true;
 }
 
-bool Tado_data_mod::connect_database(Connection which) {
+bool Connections::connect_database(Connection which) {
     const ConnectionParams params = build_connection_string();
     if (params.valid && open(which, params))
         return true;
@@ -150,7 +150,7 @@ bool Tado_data_mod::connect_database(Connection which) {
     return false;
 }
 
-bool Tado_data_mod::ensure_connected(Connection which) {
+bool Connections::ensure_connected(Connection which) {
     if (connection(which).isOpen())
         return true;
     return connect_database(which);
