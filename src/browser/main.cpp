@@ -1,5 +1,5 @@
 // newsvanedsp: one page in a browser window, started by the reader or the pop-up.
-#include "browser/dspD.h"
+#include "browser/browser_window.h"
 #include "integration/processes.h"
 
 #include <QApplication>
@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Newsvane - przeglądarka"));
-    newsvane::TdspD_frm window(app.arguments().mid(1), newsvane::launch_token());
+    newsvane::BrowserWindow window(app.arguments().mid(1), newsvane::launch_token());
     // Without a window manager "maximised" means nothing: fill the screen then.
     window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     window.showMaximized();

@@ -1,4 +1,4 @@
-#include "browser/dspD.h"
+#include "browser/browser_window.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
 
@@ -21,7 +21,7 @@ const QString kToken = QStringLiteral("Ab3x");
 
 struct Shown {
     QStringList messages;
-    TdspD_frm::Warn warn() {
+    BrowserWindow::Warn warn() {
         return [this](QWidget*, const QString& text) { messages << text; };
     }
 };
@@ -43,7 +43,7 @@ TEST(BrowserWindow, TokenIsComparedWithoutRegardToCase) {
 TEST(BrowserWindow, WithoutArgumentsWarnsOnceLocksTheBoxAndLoadsNoPage) {
     TempHome home;
     Shown shown;
-    TdspD_frm window({}, kToken, shown.warn());
+    BrowserWindow window({}, kToken, shown.warn());
     EXPECT_EQ(shown.messages,
               QStringList{"Ta aplikacja może być uruchamiana tylko z programu Newsvane"});
     EXPECT_FALSE(window.address_box()->isEnabled());
@@ -58,7 +58,7 @@ TEST(BrowserWindow, WrongTokenLoadsNothingFromTheArguments) {
     HttpServer server;
     server.start();
     Shown shown;
-    TdspD_frm window({"zzzz", server.url("/fixtures/support/smoke.xml"), "Obcy"}, kToken,
+    BrowserWindow window({"zzzz", server.url("/fixtures/support/smoke.xml"), "Obcy"}, kToken,
                      shown.warn());
     EXPECT_EQ(shown.messages.size(), 1);
     EXPECT_TRUE(window.page_pane()->url().isEmpty());
@@ -75,7 +75,7 @@ TEST(BrowserWindow, TokenInLowerCaseOpensThePageWithAPolishCaption) {
     server.start();
     Shown shown;
     const QString address = server.url("/page");
-    TdspD_frm window({"ab3x", address, "Żółta łódź", "tekst", "http://127.0.0.1/home"}, kToken,
+    BrowserWindow window({"ab3x", address, "Żółta łódź", "tekst", "http://127.0.0.1/home"}, kToken,
                      shown.warn());
     EXPECT_TRUE(shown.messages.isEmpty());
     EXPECT_TRUE(window.address_box()->isEnabled());
@@ -95,7 +95,7 @@ TEST(BrowserWindow, ToolBarActsOnThePagePane) {
         res.set_content("<html><head><title>P" + n + "</title></head></html>", "text/html");
     });
     server.start();
-    TdspD_frm window({kToken, server.url("/p1"), "Newsvane"}, kToken);
+    BrowserWindow window({kToken, server.url("/p1"), "Newsvane"}, kToken);
     ASSERT_TRUE(wait_loaded(window.page_pane()));
 
     // Going back with no history is quietly nothing.

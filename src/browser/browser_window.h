@@ -1,3 +1,4 @@
+// BrowserWindow (formerly TdspD_frm)
 #pragma once
 
 #include <QMainWindow>
@@ -15,14 +16,14 @@ namespace newsvane {
 // bar, the page pane and a "Zamknij" button. Only the reader and the pop-up
 // start it, passing the launch token first; started any other way it says so,
 // locks the address box and loads nothing from its arguments.
-class TdspD_frm : public QMainWindow {
+class BrowserWindow : public QMainWindow {
     Q_OBJECT
   public:
     using Warn = std::function<void(QWidget* parent, const QString& text)>;
 
     // `arguments` are the program's arguments without the program path:
     // token, page address, caption, text, link address.
-    TdspD_frm(const QStringList& arguments, const QString& token, Warn warn = {});
+    BrowserWindow(const QStringList& arguments, const QString& token, Warn warn = {});
 
     QLineEdit* address_box() const { return adres_edt_; }
     QWebEngineView* page_pane() const { return page_; }

@@ -1,4 +1,4 @@
-#include "browser/dspD.h"
+#include "browser/browser_window.h"
 
 #include "integration/folders.h"
 #include "integration/server_addresses.h"
@@ -44,7 +44,7 @@ bool launch_token_matches(const QString& given, const QString& token) {
     return !token.isEmpty() && given.compare(token, Qt::CaseInsensitive) == 0;
 }
 
-TdspD_frm::TdspD_frm(const QStringList& arguments, const QString& token, Warn warn) {
+BrowserWindow::BrowserWindow(const QStringList& arguments, const QString& token, Warn warn) {
     setWindowTitle(QStringLiteral("NewsvaneDsp"));
     build_layout();
     const bool token_ok = !arguments.isEmpty() && launch_token_matches(arguments.first(), token);
@@ -56,7 +56,7 @@ TdspD_frm::TdspD_frm(const QStringList& arguments, const QString& token, Warn wa
     load_banner();
 }
 
-void TdspD_frm::build_layout() {
+void BrowserWindow::build_layout() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -68,7 +68,7 @@ void TdspD_frm::build_layout() {
     setCentralWidget(central);
     statusBar()->showMessage(QString());
     connect(page_, &QWebEngineView::loadStarted, this, [this] { show_load_state(0); });
-    connect(page_, &QWebEngineView::loadProgress, this, &TdspD_frm::show_load_state);
+    connect(page_, &QWebEngineView::loadProgress, this, &BrowserWindow::show_load_state);
     connect(page_, &QWebEngineView::loadFinished, this, [this](bool ok) {
         statusBar()->showMessage(ok ? QStringLiteral("Gotowe")
                                     : QStringLiteral("Nie udało się wczytać strony"));
@@ -79,7 +79,7 @@ void TdspD_frm::build_layout() {
     });
 }
 
-QWidget* TdspD_frm::build_top_panel() {
+QWidget* BrowserWindow::build_top_panel() {
     auto* top = new QWidget(this);
     top->setAutoFillBackground(true);
     QPalette white = top->palette();
@@ -94,7 +94,7 @@ QWidget* TdspD_frm::build_top_panel() {
     layout->addWidget(banner_, 0, Qt::AlignLeft);
     auto* row = new QHBoxLayout;
     adres_edt_ = new QLineEdit(top);
-    connect(adres_edt_, &QLineEdit::returnPressed, this, &TdspD_frm::go_to_typed_address);
+    connect(adres_edt_, &QLineEdit::returnPressed, this, &BrowserWindow::go_to_typed_address);
     auto* bar = new QToolBar(top);
     bar->setIconSize(QSize(16, 16));
     add_tool_actions(bar);
@@ -104,7 +104,7 @@ QWidget* TdspD_frm::build_top_panel() {
     return top;
 }
 
-void TdspD_frm::add_tool_actions(QToolBar* bar) {
+void BrowserWindow::add_tool_actions(QToolBar* bar) {
     auto add = [&](QStyle::StandardPixmap icon, const QString& hint, auto slot) {
         QAction* a = bar->addAction(style()->standardIcon(icon), hint);
         a->setToolTip(hint);
@@ -123,7 +123,7 @@ void TdspD_frm::add_tool_actions(QToolBar* bar) {
     });
 }
 
-QWidget* TdspD_frm::build_bottom_panel() {
+QWidget* BrowserWindow::build_bottom_panel() {
     auto* bottom = new QWidget(this);
     auto* layout = new QHBoxLayout(bottom);
     layout->setContentsMargins(6, 4, 6, 4);
@@ -134,14 +134,14 @@ QWidget* TdspD_frm::build_bottom_panel() {
     return bottom;
 }
 
-QAction* TdspD_frm::action(const QString& hint) const {
+QAction* BrowserWindow::action(const QString& hint) const {
     for (QAction* a : actions_)
         if (a->toolTip() == hint)
             return a;
     return nullptr;
 }
 
-void TdspD_frm::apply_arguments(const QStringList& arguments, bool token_ok) {
+void BrowserWindow::apply_arguments(const QStringList& arguments, bool token_ok) {
     // Without the token nothing from the command line is loaded, so that only
     // the reader and the pop-up can make this window open an address.
     if (token_ok && arguments.size() > 1) {
@@ -158,13 +158,13 @@ void TdspD_frm::apply_arguments(const QStringList& arguments, bool token_ok) {
         link_address_ = arguments.at(4);
 }
 
-void TdspD_frm::load_banner() {
+void BrowserWindow::load_banner() {
     const QString server = server_address(ServerAddress::Banner);
     const QUrl remote(server.isEmpty() ? QString() : server + QLatin1String(kBannerPath));
     banner_->load(remote.isValid() && !remote.isEmpty() ? remote : local_banner());
 }
 
-void TdspD_frm::go_to_typed_address() {
+void BrowserWindow::go_to_typed_address() {
     if (!adres_edt_->isEnabled())
         return;
     const QUrl url = QUrl::fromUserInput(adres_edt_->text().trimmed());
@@ -172,7 +172,7 @@ void TdspD_frm::go_to_typed_address() {
         page_->load(url);
 }
 
-void TdspD_frm::show_load_state(int progress) {
+void BrowserWindow::show_load_state(int progress) {
     statusBar()->showMessage(QStringLiteral("Wczytywanie strony... %1%").arg(progress));
 }
 
