@@ -1,4 +1,4 @@
-#include "popup/wysowana_forma_form.h"
+#include "popup/notification_popup.h"
 #include "storage/query_module.h"
 #include "storage/connections.h"
 #include "storage/item_store.h"
@@ -65,8 +65,8 @@ class PopupTest : public ::testing::Test {
         ASSERT_TRUE(save_item(*db_, item, kSaveOnPrimary));
     }
 
-    std::unique_ptr<Twysowana_forma_frm> make_popup() {
-        return std::make_unique<Twysowana_forma_frm>(
+    std::unique_ptr<NotificationPopup> make_popup() {
+        return std::make_unique<NotificationPopup>(
             *db_, [this](const QString& a, const QString& c, const QString& t, const QString& l) {
                 opened_.push_back({a, c, t, l});
             });
@@ -122,13 +122,13 @@ TEST_F(PopupTest, CountStyleListsOnlyChannelsWithNewItemsAndKeepsFlags) {
 TEST_F(PopupTest, HideTimerEndsThePopupUnlessUnlocked) {
     open_database("stylpopup=0\ndsptime=1\n", 1);
     auto popup = make_popup();
-    QSignalSpy ended(popup.get(), &Twysowana_forma_frm::hidden_for_good);
+    QSignalSpy ended(popup.get(), &NotificationPopup::hidden_for_good);
     popup->show();
     ASSERT_TRUE(ended.wait(3000));
     EXPECT_FALSE(popup->isVisible());
 
     auto held = make_popup();
-    QSignalSpy held_ended(held.get(), &Twysowana_forma_frm::hidden_for_good);
+    QSignalSpy held_ended(held.get(), &NotificationPopup::hidden_for_good);
     held->show();
     held->lock_box()->setChecked(false);
     EXPECT_FALSE(held->hide_timer().isActive());

@@ -1,3 +1,4 @@
+// NotificationPopup (formerly Twysowana_forma_frm)
 #pragma once
 
 #include <QList>
@@ -20,14 +21,14 @@ class QueryModule;
 // new items (style 0) or the new-item counts per channel (style 1), and hides
 // after the display time unless "Zablokuj" is unticked. Hiding it ends the
 // program.
-class Twysowana_forma_frm : public QWidget {
+class NotificationPopup : public QWidget {
     Q_OBJECT
   public:
     // Starts the browser program on a row: address, caption, text, link.
     using PageOpener = std::function<void(const QString& address, const QString& caption,
                                           const QString& text, const QString& link)>;
 
-    explicit Twysowana_forma_frm(QueryModule& db, PageOpener opener = {});
+    explicit NotificationPopup(QueryModule& db, PageOpener opener = {});
 
     int style() const { return style_; }
     QTableWidget* grid() const { return grid_; }

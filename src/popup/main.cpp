@@ -1,6 +1,6 @@
 // vanemsg: the notification pop-up the reader starts when new items arrive.
 #include "popup/connectivity_check.h"
-#include "popup/wysowana_forma_form.h"
+#include "popup/notification_popup.h"
 #include "storage/query_module.h"
 #include "storage/connections.h"
 
@@ -18,9 +18,9 @@ int main(int argc, char** argv) {
     });
     Connections data;
     QueryModule db(data, QueryModuleRole::popup);
-    Twysowana_forma_frm popup(db);
-    QObject::connect(&popup, &Twysowana_forma_frm::hidden_for_good, &app, &QCoreApplication::quit);
+    NotificationPopup popup(db);
+    QObject::connect(&popup, &NotificationPopup::hidden_for_good, &app, &QCoreApplication::quit);
     ConnectivityCheck check;
-    QTimer::singleShot(0, &popup, &Twysowana_forma_frm::slide_in);
+    QTimer::singleShot(0, &popup, &NotificationPopup::slide_in);
     return app.exec();
 }

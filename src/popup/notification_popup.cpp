@@ -1,4 +1,4 @@
-#include "popup/wysowana_forma_form.h"
+#include "popup/notification_popup.h"
 
 #include "integration/log.h"
 #include "integration/processes.h"
@@ -53,7 +53,7 @@ QPoint panel_offsets() {
 
 } // namespace
 
-Twysowana_forma_frm::Twysowana_forma_frm(QueryModule& db, PageOpener opener)
+NotificationPopup::NotificationPopup(QueryModule& db, PageOpener opener)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), db_(db),
       opener_(opener ? std::move(opener) : start_browser) {
     setWindowTitle(QString::fromUtf8(kCaption));
@@ -71,7 +71,7 @@ Twysowana_forma_frm::Twysowana_forma_frm(QueryModule& db, PageOpener opener)
     hide_timer_.setSingleShot(true);
     connect(&hide_timer_, &QTimer::timeout, this, &QWidget::hide);
     slide_timer_.setInterval(20);
-    connect(&slide_timer_, &QTimer::timeout, this, &Twysowana_forma_frm::slide_step);
+    connect(&slide_timer_, &QTimer::timeout, this, &NotificationPopup::slide_step);
 
     style_ = read_int("stylpopup", 0);
     if (style_ == 0)
@@ -82,7 +82,7 @@ Twysowana_forma_frm::Twysowana_forma_frm(QueryModule& db, PageOpener opener)
         grid_->hide(), list_->hide();
 }
 
-QWidget* Twysowana_forma_frm::build_strip() {
+QWidget* NotificationPopup::build_strip() {
     auto* strip = new QWidget(this);
     strip->setFixedHeight(kStripHeight);
     strip->setAutoFillBackground(true);
@@ -97,14 +97,14 @@ QWidget* Twysowana_forma_frm::build_strip() {
     name->setFont(bold);
     zablokuj_ = new QCheckBox(QStringLiteral("Zablokuj"), strip);
     zablokuj_->setChecked(true);
-    connect(zablokuj_, &QCheckBox::toggled, this, &Twysowana_forma_frm::lock_toggled);
+    connect(zablokuj_, &QCheckBox::toggled, this, &NotificationPopup::lock_toggled);
     row->addWidget(name);
     row->addStretch(1);
     row->addWidget(zablokuj_);
     return strip;
 }
 
-void Twysowana_forma_frm::prepare_item_style() {
+void NotificationPopup::prepare_item_style() {
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(229, 229, 229));
     setPalette(grey);
@@ -124,10 +124,10 @@ void Twysowana_forma_frm::prepare_item_style() {
     bold.setBold(true);
     grid_->setFont(bold);
     grid_->setStyleSheet(QStringLiteral("QTableWidget { background: white; }"));
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, &Twysowana_forma_frm::open_current_row);
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, &NotificationPopup::open_current_row);
 }
 
-void Twysowana_forma_frm::prepare_count_style() {
+void NotificationPopup::prepare_count_style() {
     setWindowFlag(Qt::FramelessWindowHint);
     grid_->hide();
     strip_->hide();
@@ -143,7 +143,7 @@ void Twysowana_forma_frm::prepare_count_style() {
     }
 }
 
-void Twysowana_forma_frm::load_new_items() {
+void NotificationPopup::load_new_items() {
     try {
         rows_ = db_.open_query_copy(
             QStringLiteral(
@@ -168,7 +168,7 @@ void Twysowana_forma_frm::load_new_items() {
     clear_new_flags(db_);
 }
 
-void Twysowana_forma_frm::showEvent(QShowEvent* event) {
+void NotificationPopup::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (style_ == 0) {
         zablokuj_->setChecked(true);
@@ -177,21 +177,21 @@ void Twysowana_forma_frm::showEvent(QShowEvent* event) {
     hide_timer_.start(read_int("dsptime", 4) * 1000);
 }
 
-void Twysowana_forma_frm::hideEvent(QHideEvent* event) {
+void NotificationPopup::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     hide_timer_.stop();
     if (!event->spontaneous())
         emit hidden_for_good();
 }
 
-void Twysowana_forma_frm::lock_toggled(bool ticked) {
+void NotificationPopup::lock_toggled(bool ticked) {
     if (ticked)
         hide();
     else
         hide_timer_.stop();
 }
 
-void Twysowana_forma_frm::open_current_row() {
+void NotificationPopup::open_current_row() {
     const int row = grid_->currentRow();
     if (row < 0 || row >= rows_.size())
         return;
@@ -199,7 +199,7 @@ void Twysowana_forma_frm::open_current_row() {
             QString::fromUtf8(kMakerText), server_address(ServerAddress::WebSite));
 }
 
-void Twysowana_forma_frm::slide_in() {
+void NotificationPopup::slide_in() {
     const QRect screen = screen_rect();
     const QPoint offsets = panel_offsets();
     const int left = screen.right() + 1 - offsets.x() - width();
@@ -210,7 +210,7 @@ void Twysowana_forma_frm::slide_in() {
     slide_timer_.start();
 }
 
-void Twysowana_forma_frm::slide_step() {
+void NotificationPopup::slide_step() {
     const int screen_height = screen_rect().bottom() + 1;
     if (slide_step_ < slide_end_) {
         move(x(), screen_height - slide_step_ - 10);
