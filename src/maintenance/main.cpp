@@ -2,7 +2,7 @@
 // gives catalog channels their metadata rows and ends; the fetcher relauncher
 // runs beside it meanwhile.
 #include "integration/log.h"
-#include "maintenance/http_data_module.h"
+#include "maintenance/catalog_maintenance.h"
 #include "storage/query_module.h"
 #include "storage/connections.h"
 #include "storage/relauncher.h"
@@ -20,10 +20,10 @@ int main(int argc, char** argv) {
     // A long maintenance run keeps the fetcher going; the program does not
     // wait for the thread when it ends.
     newsvane::FetcherRelauncher* relauncher = newsvane::start_relauncher();
-    newsvane::Thttp_data_mod http_data_mod(queries);
+    newsvane::CatalogMaintenance maintenance(queries);
     int result = 0;
     try {
-        http_data_mod.run_maintenance();
+        maintenance.run_maintenance();
     } catch (const newsvane::SqlError& error) {
         qCWarning(lcFetcher) << "maintenance ended:" << error.what();
         result = 1;

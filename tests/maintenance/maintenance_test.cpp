@@ -3,7 +3,7 @@
 #include "integration/folders.h"
 #include "integration/window_messages.h"
 #include "support/staged_program.h"
-#include "maintenance/http_data_module.h"
+#include "maintenance/catalog_maintenance.h"
 #include "storage/channel_metadata_fetch.h"
 
 #include <QDir>
@@ -66,7 +66,7 @@ NEWSVANE_BOTH_ENGINES(Maintenance);
 TEST_P(Maintenance, CatalogChannelsGetTheirMetadataRows) {
     open(QueryModuleRole::maintenance);
     add_catalog();
-    Thttp_data_mod http_data_mod(db());
+    CatalogMaintenance http_data_mod(db());
     EXPECT_EQ(http_data_mod.fetch_catalog_metadata(tree_row(41)), kUntitledFeed);
     http_data_mod.refresh_catalog_channels();
     expect_catalog_refreshed();

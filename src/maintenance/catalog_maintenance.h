@@ -1,3 +1,4 @@
+// CatalogMaintenance (formerly Thttp_data_mod)
 #pragma once
 
 #include "storage/tree_store.h"
@@ -11,9 +12,9 @@ class QueryModule;
 // What fetch_catalog_metadata gives for a feed without a title.
 inline constexpr int kUntitledFeed = -666;
 
-class Thttp_data_mod {
+class CatalogMaintenance {
   public:
-    explicit Thttp_data_mod(QueryModule& db) : db_(db) {}
+    explicit CatalogMaintenance(QueryModule& db) : db_(db) {}
 
     // The network test (telling the reader), then the catalog channels.
     // Throws SqlError when the channel list cannot be read.

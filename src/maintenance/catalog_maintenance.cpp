@@ -1,4 +1,4 @@
-#include "maintenance/http_data_module.h"
+#include "maintenance/catalog_maintenance.h"
 
 #include "feeds/download.h"
 #include "feeds/feed_reader.h"
@@ -13,12 +13,12 @@
 
 namespace newsvane {
 
-void Thttp_data_mod::run_maintenance() {
+void CatalogMaintenance::run_maintenance() {
     check_network();
     refresh_catalog_channels();
 }
 
-void Thttp_data_mod::refresh_catalog_channels() {
+void CatalogMaintenance::refresh_catalog_channels() {
     QList<TKanalTree> nodes;
     load_tree_list(db_, nodes, 5);
     for (const TKanalTree& listed : nodes) {
@@ -31,7 +31,7 @@ void Thttp_data_mod::refresh_catalog_channels() {
 }
 
 // The node is read again, since the reader may have given it a row meanwhile.
-void Thttp_data_mod::refresh_node(int tree_id) {
+void CatalogMaintenance::refresh_node(int tree_id) {
     TKanalTree node;
     load_tree_row(db_, tree_id, node);
     TChannel channel;
@@ -47,7 +47,7 @@ void Thttp_data_mod::refresh_node(int tree_id) {
     set_tree_channel_id(db_, node);
 }
 
-int Thttp_data_mod::fetch_catalog_metadata(const TKanalTree& node) {
+int CatalogMaintenance::fetch_catalog_metadata(const TKanalTree& node) {
     const QString path = download_metadata_feed(node);
     if (path.isEmpty())
         return 0;
