@@ -1,9 +1,9 @@
 #include "reader/MainForm.h"
 
 #include "integration/folders.h"
-#include "integration/gui/konfiguracja_form.h"
-#include "integration/gui/page_fallbacks.h"
-#include "integration/gui/version_check.h"
+#include "settings/settings_dialog.h"
+#include "settings/page_fallbacks.h"
+#include "settings/version_check.h"
 #include "integration/log.h"
 #include "integration/processes.h"
 #include "integration/reachability.h"

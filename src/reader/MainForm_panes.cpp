@@ -3,7 +3,7 @@
 
 #include "feeds/text_cleanup.h"
 #include "integration/folders.h"
-#include "integration/gui/page_fallbacks.h"
+#include "settings/page_fallbacks.h"
 #include "reader/display_document.h"
 #include "reader/display_pane.h"
 #include "reader/item_list_model.h"

@@ -1,7 +1,7 @@
 #include "reader/display_pane.h"
 
 #include "integration/folders.h"
-#include "integration/gui/page_fallbacks.h"
+#include "settings/page_fallbacks.h"
 #include "integration/log.h"
 #include "reader/display_document.h"
 #include "storage/tree_store.h"

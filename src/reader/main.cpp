@@ -1,7 +1,7 @@
 // newsvane: the reader. One copy runs per user; a second start hands its
 // feed address to the running one and ends.
 #include "integration/desktop_registration.h"
-#include "integration/gui/first_start.h"
+#include "settings/first_start.h"
 #include "integration/log.h"
 #include "reader/nowa_grupa_form.h"
 #include "reader/prompter.h"

@@ -1,6 +1,6 @@
 #include "integration/desktop_registration.h"
 #include "integration/folders.h"
-#include "integration/gui/first_start.h"
+#include "settings/first_start.h"
 #include "settings_fixture.h"
 #include "storage/counters.h"
 

@@ -1,5 +1,5 @@
 #include "integration/folders.h"
-#include "integration/gui/page_fallbacks.h"
+#include "settings/page_fallbacks.h"
 #include "integration/settings_file.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"

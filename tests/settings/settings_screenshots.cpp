@@ -1,8 +1,8 @@
 // Renders the four tabs of the settings dialog and the new-version dialog to
 // PNG files in the folder given as the only argument, in a throwaway
 // installation folder with the delivered database.
-#include "integration/gui/konfiguracja_form.h"
-#include "integration/gui/nowa_wersja_frm.h"
+#include "settings/settings_dialog.h"
+#include "settings/new_version_dialog.h"
 #include "integration/settings_file.h"
 #include "storage/query_module.h"
 #include "storage/connections.h"
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     newsvane::save_keywords(db, 1, QStringLiteral("Linux\r\ngiełda\r\nprognoza pogody"));
 
     bool ok = true;
-    newsvane::Tkonfiguracja_frm dialog(db);
+    newsvane::SettingsDialog dialog(db);
     dialog.load();
     const char* names[] = {"settings-podstawowe", "settings-powiadomienia", "settings-polaczenie",
                            "settings-lowca"};
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     }
     dialog.hide();
 
-    newsvane::Tnowa_wersja_form version(QStringLiteral("1.0.0.1"),
+    newsvane::NewVersionDialog version(QStringLiteral("1.0.0.1"),
                                         QStringLiteral("http://127.0.0.1/reklamarss/ver/"
                                                        "nowawersja/newsvane_inst.exe"));
     ok = save(version, out.filePath(QStringLiteral("new-version.png"))) && ok;

@@ -1,5 +1,5 @@
-#include "integration/gui/nowa_wersja_frm.h"
-#include "integration/gui/version_check.h"
+#include "settings/new_version_dialog.h"
+#include "settings/version_check.h"
 #include "integration/settings_file.h"
 #include "settings_fixture.h"
 #include "support/http_server.h"
@@ -30,7 +30,7 @@ class VersionCheckTest : public SettingsTest {
     }
     // Runs the check, recording the dialogs it would show.
     void check() {
-        odczytaj_numer_wersji(*db, nullptr, [this](Tnowa_wersja_form& dialog) {
+        odczytaj_numer_wersji(*db, nullptr, [this](NewVersionDialog& dialog) {
             shown << dialog.findChild<QLabel*>(QStringLiteral("nowa_wersja"))->text();
             own << dialog.findChild<QLabel*>(QStringLiteral("twoja_wersja"))->text();
             installer = dialog.installer();
@@ -108,8 +108,8 @@ TEST_F(VersionCheckTest, NoServerNoCheck) {
     EXPECT_EQ(db->version_checked(), 1);
 }
 
-TEST(NowaWersjaForm, ShowsBothVersionsAndClosesOnNieTeraz) {
-    Tnowa_wersja_form dialog(QStringLiteral("2.0.0.0"), QStringLiteral("http://x/inst.exe"));
+TEST(NewVersionDialog, ShowsBothVersionsAndClosesOnNieTeraz) {
+    NewVersionDialog dialog(QStringLiteral("2.0.0.0"), QStringLiteral("http://x/inst.exe"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Nowa wersja programu"));
     EXPECT_TRUE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("naglowek"))->text(),

@@ -1,3 +1,4 @@
+// SettingsDialog (formerly Tkonfiguracja_frm)
 #pragma once
 
 #include <QDialog>
@@ -22,12 +23,12 @@ class QueryModule;
 // The settings dialog "Konfiguracja": the ustawienia and proxy sections of
 // sys.ini, the autostart entry, the keyword hunter's list, the update
 // interval of all channels and the feed: handler.
-class Tkonfiguracja_frm : public QDialog {
+class SettingsDialog : public QDialog {
     Q_OBJECT
   public:
     using Messenger = std::function<void(QWidget* parent, const QString& text)>;
 
-    explicit Tkonfiguracja_frm(QueryModule& db, QWidget* parent = nullptr);
+    explicit SettingsDialog(QueryModule& db, QWidget* parent = nullptr);
 
     // Fills the controls from sys.ini and the database. The message to show
     // when a value that must be a number is not one; then the dialog must not

@@ -1,3 +1,4 @@
+// NewVersionDialog (formerly Tnowa_wersja_form)
 #pragma once
 
 #include <QDialog>
@@ -11,12 +12,12 @@ namespace newsvane {
 
 // "Nowa wersja programu": tells the user that a newer version is published
 // and offers its installer.
-class Tnowa_wersja_form : public QDialog {
+class NewVersionDialog : public QDialog {
     Q_OBJECT
   public:
     using Opener = std::function<void(const QString& address)>;
 
-    Tnowa_wersja_form(const QString& remote_version, const QString& installer,
+    NewVersionDialog(const QString& remote_version, const QString& installer,
                       QWidget* parent = nullptr);
 
     // How "Pobierz" opens the installer; the default browser by default.

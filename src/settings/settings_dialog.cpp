@@ -1,4 +1,4 @@
-#include "integration/gui/konfiguracja_form.h"
+#include "settings/settings_dialog.h"
 
 #include "integration/choice_tables.h"
 #include "integration/desktop_registration.h"
@@ -79,7 +79,7 @@ QString not_a_number(const QString& text) {
 
 } // namespace
 
-Tkonfiguracja_frm::Tkonfiguracja_frm(QueryModule& db, QWidget* parent) : QDialog(parent), db_(db) {
+SettingsDialog::SettingsDialog(QueryModule& db, QWidget* parent) : QDialog(parent), db_(db) {
     setWindowTitle(QStringLiteral("Konfiguracja"));
     messenger_ = [](QWidget* parent, const QString& text) {
         QMessageBox::information(parent, QStringLiteral("Newsvane"), text);
@@ -94,7 +94,7 @@ Tkonfiguracja_frm::Tkonfiguracja_frm(QueryModule& db, QWidget* parent) : QDialog
     build_buttons();
 }
 
-QWidget* Tkonfiguracja_frm::build_podstawowe() {
+QWidget* SettingsDialog::build_podstawowe() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
 
@@ -109,7 +109,7 @@ QWidget* Tkonfiguracja_frm::build_podstawowe() {
     reader_row->addStretch();
     ustaw_czytnik_btn_ = named(new QPushButton(QStringLiteral("Ustaw")), "ustaw_czytnik_btn");
     connect(ustaw_czytnik_btn_, &QPushButton::clicked, this,
-            &Tkonfiguracja_frm::ustaw_czytnik_btnClick);
+            &SettingsDialog::ustaw_czytnik_btnClick);
     reader_row->addWidget(ustaw_czytnik_btn_);
     start_layout->addLayout(reader_row);
     layout->addWidget(start);
@@ -137,7 +137,7 @@ QWidget* Tkonfiguracja_frm::build_podstawowe() {
     return page;
 }
 
-QWidget* Tkonfiguracja_frm::build_powiadomienia() {
+QWidget* SettingsDialog::build_powiadomienia() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
 
@@ -193,14 +193,14 @@ QWidget* Tkonfiguracja_frm::build_powiadomienia() {
     interval_row->addStretch();
     ustaw_interwal_btn_ = named(new QPushButton(QStringLiteral("Ustaw")), "ustaw_interwal_btn");
     connect(ustaw_interwal_btn_, &QPushButton::clicked, this,
-            &Tkonfiguracja_frm::ustaw_interwal_btnClick);
+            &SettingsDialog::ustaw_interwal_btnClick);
     interval_row->addWidget(ustaw_interwal_btn_);
     layout->addWidget(interval);
     layout->addStretch();
     return page;
 }
 
-QWidget* Tkonfiguracja_frm::build_polaczenie() {
+QWidget* SettingsDialog::build_polaczenie() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     direct_rb_ = named(new QRadioButton(QStringLiteral("Połączenie bezpośrednie")), "direct_rb");
@@ -230,7 +230,7 @@ QWidget* Tkonfiguracja_frm::build_polaczenie() {
     return page;
 }
 
-QWidget* Tkonfiguracja_frm::build_lowca() {
+QWidget* SettingsDialog::build_lowca() {
     auto* page = new QWidget;
     auto* layout = new QHBoxLayout(page);
     keywords_mem_ = named(new QPlainTextEdit, "keywords_mem");
@@ -248,7 +248,7 @@ QWidget* Tkonfiguracja_frm::build_lowca() {
     return page;
 }
 
-void Tkonfiguracja_frm::build_buttons() {
+void SettingsDialog::build_buttons() {
     auto* row = new QHBoxLayout;
     row->addStretch();
     zapisz_btn_ = named(new QPushButton(QStringLiteral(" Zapisz [CTRL+ENTER]")), "zapisz_btn");
@@ -258,16 +258,16 @@ void Tkonfiguracja_frm::build_buttons() {
     row->addWidget(zapisz_btn_);
     row->addWidget(anuluj_btn_);
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
-    connect(zapisz_btn_, &QPushButton::clicked, this, &Tkonfiguracja_frm::save_btnClick);
+    connect(zapisz_btn_, &QPushButton::clicked, this, &SettingsDialog::save_btnClick);
     connect(anuluj_btn_, &QPushButton::clicked, this, &QDialog::reject);
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this,
-                &Tkonfiguracja_frm::save_btnClick);
+                &SettingsDialog::save_btnClick);
     // Esc rejects: QDialog's own key handling.
 }
 
-std::optional<QString> Tkonfiguracja_frm::load() {
+std::optional<QString> SettingsDialog::load() {
     QString bad;
     if (!load_flags(&bad))
         return not_a_number(bad);
@@ -282,7 +282,7 @@ std::optional<QString> Tkonfiguracja_frm::load() {
 }
 
 // The integer settings; false with the offending text when one is no number.
-bool Tkonfiguracja_frm::load_flags(QString* bad_value) {
+bool SettingsDialog::load_flags(QString* bad_value) {
     struct Key {
         const QString& section;
         const char* name;
@@ -316,7 +316,7 @@ bool Tkonfiguracja_frm::load_flags(QString* bad_value) {
 }
 
 // The memo shows one keyword per line; the database keeps them CR LF apart.
-void Tkonfiguracja_frm::load_keywords_memo() {
+void SettingsDialog::load_keywords_memo() {
     try {
         QString text = load_keywords(db_, kKeywordsId);
         keywords_mem_->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -329,14 +329,14 @@ void Tkonfiguracja_frm::load_keywords_memo() {
     }
 }
 
-void Tkonfiguracja_frm::save_keywords_memo() {
+void SettingsDialog::save_keywords_memo() {
     if (!keywords_loaded_)
         return;
     QString text = keywords_mem_->toPlainText().trimmed();
     save_keywords(db_, kKeywordsId, text.replace(u'\n', QStringLiteral("\r\n")));
 }
 
-void Tkonfiguracja_frm::save_btnClick() {
+void SettingsDialog::save_btnClick() {
     write_setting(kUstawienia, QStringLiteral("dsptime"), dsptime_spn_->text());
     write_setting(kUstawienia, QStringLiteral("defemail"), email_edt_->text());
     write_setting(kUstawienia, QStringLiteral("dspnoyes"), flag(dspnoyes_chk_->isChecked()));
@@ -362,7 +362,7 @@ void Tkonfiguracja_frm::save_btnClick() {
     accept();
 }
 
-void Tkonfiguracja_frm::ustaw_interwal_btnClick() {
+void SettingsDialog::ustaw_interwal_btnClick() {
     const QString minutes = interwal_cmb_->currentText().trimmed();
     set_update_period_all(db_, minutes);
     // The store swallows a failing update; only a verified change is reported.
@@ -370,7 +370,7 @@ void Tkonfiguracja_frm::ustaw_interwal_btnClick() {
         messenger_(this, QStringLiteral("Zmieniono czas aktualizacji dla kanałów"));
 }
 
-bool Tkonfiguracja_frm::channel_intervals_are(const QString& minutes) {
+bool SettingsDialog::channel_intervals_are(const QString& minutes) {
     try {
         const auto rows = db_.open_query_copy(
             QStringLiteral("SELECT COUNT(*) AS liczba FROM tb_kanaltree WHERE kanal_typ = ? AND "
@@ -383,12 +383,12 @@ bool Tkonfiguracja_frm::channel_intervals_are(const QString& minutes) {
     }
 }
 
-void Tkonfiguracja_frm::ustaw_czytnik_btnClick() {
+void SettingsDialog::ustaw_czytnik_btnClick() {
     register_feed_protocol();
 }
 
 int run_settings_dialog(QueryModule& db, QWidget* parent) {
-    Tkonfiguracja_frm dialog(db, parent);
+    SettingsDialog dialog(db, parent);
     if (const std::optional<QString> error = dialog.load()) {
         QMessageBox::critical(parent, QStringLiteral("Newsvane"), *error);
         return QDialog::Rejected;

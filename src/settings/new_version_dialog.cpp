@@ -1,4 +1,4 @@
-#include "integration/gui/nowa_wersja_frm.h"
+#include "settings/new_version_dialog.h"
 
 #include "integration/page_window.h"
 
@@ -34,7 +34,7 @@ QString own_version_text() {
     return QStringLiteral(NEWSVANE_VERSION);
 }
 
-Tnowa_wersja_form::Tnowa_wersja_form(const QString& remote_version, const QString& installer,
+NewVersionDialog::NewVersionDialog(const QString& remote_version, const QString& installer,
                                      QWidget* parent)
     : QDialog(parent), installer_(installer),
       opener_([](const QString& address) { open_in_default_browser(address); }) {
@@ -64,7 +64,7 @@ Tnowa_wersja_form::Tnowa_wersja_form(const QString& remote_version, const QStrin
     buttons->addWidget(pobierz_btn_);
     buttons->addWidget(nie_teraz_btn_);
     layout->addLayout(buttons);
-    connect(pobierz_btn_, &QPushButton::clicked, this, &Tnowa_wersja_form::pobierzClick);
+    connect(pobierz_btn_, &QPushButton::clicked, this, &NewVersionDialog::pobierzClick);
     connect(nie_teraz_btn_, &QPushButton::clicked, this, &QDialog::reject);
 
     setMinimumWidth(460);
@@ -73,7 +73,7 @@ Tnowa_wersja_form::Tnowa_wersja_form(const QString& remote_version, const QStrin
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void Tnowa_wersja_form::pobierzClick() {
+void NewVersionDialog::pobierzClick() {
     opener_(installer_);
     accept();
 }

@@ -1,8 +1,8 @@
-#include "integration/gui/version_check.h"
+#include "settings/version_check.h"
 
 #include "feeds/download.h"
 #include "integration/folders.h"
-#include "integration/gui/nowa_wersja_frm.h"
+#include "settings/new_version_dialog.h"
 #include "integration/log.h"
 #include "integration/server_addresses.h"
 #include "storage/query_module.h"
@@ -71,7 +71,7 @@ void odczytaj_numer_wersji(QueryModule& db, QWidget* parent, const NewVersionRun
     }
     if (*remote == own_version_text())
         return;
-    Tnowa_wersja_form dialog(*remote, installer_address(), parent);
+    NewVersionDialog dialog(*remote, installer_address(), parent);
     if (run)
         run(dialog);
     else

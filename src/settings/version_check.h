@@ -13,10 +13,10 @@ class QWidget;
 namespace newsvane {
 
 class QueryModule;
-class Tnowa_wersja_form;
+class NewVersionDialog;
 
 // Shows the new-version dialog; modal exec() by default.
-using NewVersionRunner = std::function<void(Tnowa_wersja_form& dialog)>;
+using NewVersionRunner = std::function<void(NewVersionDialog& dialog)>;
 
 // The version text's address; empty when no server is set.
 QString version_file_address();

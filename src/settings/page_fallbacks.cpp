@@ -1,4 +1,4 @@
-#include "integration/gui/page_fallbacks.h"
+#include "settings/page_fallbacks.h"
 
 #include "integration/folders.h"
 #include "integration/log.h"

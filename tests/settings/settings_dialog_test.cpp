@@ -1,6 +1,6 @@
 #include "feeds/download.h"
 #include "integration/desktop_registration.h"
-#include "integration/gui/konfiguracja_form.h"
+#include "settings/settings_dialog.h"
 #include "integration/secrets.h"
 #include "integration/settings_file.h"
 #include "settings_fixture.h"
@@ -20,17 +20,17 @@
 namespace newsvane::test {
 namespace {
 
-class KonfiguracjaTest : public SettingsTest {
+class SettingsDialogTest : public SettingsTest {
   protected:
     // A dialog filled from the file, with its messages recorded.
-    std::unique_ptr<Tkonfiguracja_frm> open() {
-        auto dialog = std::make_unique<Tkonfiguracja_frm>(*db);
+    std::unique_ptr<SettingsDialog> open() {
+        auto dialog = std::make_unique<SettingsDialog>(*db);
         dialog->set_messenger([this](QWidget*, const QString& text) { messages << text; });
         const std::optional<QString> error = dialog->load();
         EXPECT_FALSE(error.has_value()) << error.value_or(QString()).toStdString();
         return dialog;
     }
-    template <typename W> static W* control(Tkonfiguracja_frm& dialog, const char* name) {
+    template <typename W> static W* control(SettingsDialog& dialog, const char* name) {
         W* widget = dialog.findChild<W*>(QLatin1String(name));
         EXPECT_NE(widget, nullptr) << name;
         return widget;
@@ -56,7 +56,7 @@ class KonfiguracjaTest : public SettingsTest {
     QStringList messages;
 };
 
-TEST_F(KonfiguracjaTest, OpensWithTheDefaultsAndSavesEveryKeyInOrder) {
+TEST_F(SettingsDialogTest, OpensWithTheDefaultsAndSavesEveryKeyInOrder) {
     auto dialog = open();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Konfiguracja"));
     const QTabWidget* tabs = dialog->tabs();
@@ -102,7 +102,7 @@ TEST_F(KonfiguracjaTest, OpensWithTheDefaultsAndSavesEveryKeyInOrder) {
     EXPECT_TRUE(autostart_exists());
 }
 
-TEST_F(KonfiguracjaTest, EditedValuesReachTheFileAndThePasswordIsProtected) {
+TEST_F(SettingsDialogTest, EditedValuesReachTheFileAndThePasswordIsProtected) {
     auto dialog = open();
     control<QSpinBox>(*dialog, "dsptime_spn")->setValue(12);
     control<QLineEdit>(*dialog, "email_edt")->setText(QStringLiteral("jan@example.org"));
@@ -148,7 +148,7 @@ TEST_F(KonfiguracjaTest, EditedValuesReachTheFileAndThePasswordIsProtected) {
 // The third style has a radio that is never shown: 1 in the file selects no
 // visible radio and is written back as 1; a value outside 0..2 selects none
 // and is not written at all.
-TEST_F(KonfiguracjaTest, HiddenStyleIsKeptAndUnknownValuesAreNotWritten) {
+TEST_F(SettingsDialogTest, HiddenStyleIsKeptAndUnknownValuesAreNotWritten) {
     for (const char* value : {"1", "7"}) {
         write_setting(QStringLiteral("ustawienia"), QStringLiteral("stylpopup"),
                       QLatin1String(value));
@@ -168,14 +168,14 @@ TEST_F(KonfiguracjaTest, HiddenStyleIsKeptAndUnknownValuesAreNotWritten) {
     }
 }
 
-TEST_F(KonfiguracjaTest, ANonNumberKeepsTheDialogFromOpening) {
+TEST_F(SettingsDialogTest, ANonNumberKeepsTheDialogFromOpening) {
     write_setting(QStringLiteral("ustawienia"), QStringLiteral("dspnoyes"), QStringLiteral("tak"));
-    Tkonfiguracja_frm dialog(*db);
+    SettingsDialog dialog(*db);
     EXPECT_EQ(dialog.load().value_or(QString()),
               QStringLiteral("'tak' nie jest poprawną liczbą całkowitą"));
 }
 
-TEST_F(KonfiguracjaTest, AutostartFollowsTheCheckBox) {
+TEST_F(SettingsDialogTest, AutostartFollowsTheCheckBox) {
     home.write(QStringLiteral(".config/autostart/Inny.desktop"), "[Desktop Entry]\nExec=inny\n");
     auto dialog = open();
     control<QCheckBox>(*dialog, "uruchom_chk")->setChecked(false);
@@ -192,7 +192,7 @@ TEST_F(KonfiguracjaTest, AutostartFollowsTheCheckBox) {
     EXPECT_FALSE(home.read(QStringLiteral(".config/autostart/Inny.desktop")).isEmpty());
 }
 
-TEST_F(KonfiguracjaTest, KeywordMemoRoundTripsWithCrLfLines) {
+TEST_F(SettingsDialogTest, KeywordMemoRoundTripsWithCrLfLines) {
     save_keywords(*db, 1, QStringLiteral("Linux\r\npiłka nożna"));
     auto dialog = open();
     auto* memo = control<QPlainTextEdit>(*dialog, "keywords_mem");
@@ -208,7 +208,7 @@ TEST_F(KonfiguracjaTest, KeywordMemoRoundTripsWithCrLfLines) {
     EXPECT_TRUE(help.endsWith(QStringLiteral("opisie podane słowa kluczowe.")));
 }
 
-TEST_F(KonfiguracjaTest, ShortcutsSaveAndCancel) {
+TEST_F(SettingsDialogTest, ShortcutsSaveAndCancel) {
     {
         auto dialog = open();
         dialog->show();
@@ -230,7 +230,7 @@ TEST_F(KonfiguracjaTest, ShortcutsSaveAndCancel) {
               QStringLiteral("enter@example.org"));
 }
 
-TEST_F(KonfiguracjaTest, UstawSetsTheIntervalOfEveryChannelRow) {
+TEST_F(SettingsDialogTest, UstawSetsTheIntervalOfEveryChannelRow) {
     for (int i = 0; i < 3; ++i) {
         TKanalTree row;
         row.kanal_id = 6000 + i;
@@ -263,7 +263,7 @@ TEST_F(KonfiguracjaTest, UstawSetsTheIntervalOfEveryChannelRow) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(KonfiguracjaTest, UstawRegistersTheFeedHandler) {
+TEST_F(SettingsDialogTest, UstawRegistersTheFeedHandler) {
     EXPECT_TRUE(should_ask_default_reader());
     auto dialog = open();
     QTest::mouseClick(control<QPushButton>(*dialog, "ustaw_czytnik_btn"), Qt::LeftButton);

@@ -1,4 +1,4 @@
-#include "integration/gui/first_start.h"
+#include "settings/first_start.h"
 
 #include "integration/desktop_registration.h"
 #include "storage/counters.h"
