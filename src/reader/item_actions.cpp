@@ -2,7 +2,7 @@
 
 #include "integration/server_addresses.h"
 #include "integration/settings_file.h"
-#include "reader/MainForm.h"
+#include "reader/main_window.h"
 #include "reader/item_list_model.h"
 #include "reader/launcher.h"
 #include "reader/prompter.h"
@@ -53,7 +53,7 @@ QUrl mailto_url(const LinkMail& mail) {
     return url;
 }
 
-ItemActions::ItemActions(TfrmMain& window) : window_(window) {}
+ItemActions::ItemActions(MainWindow& window) : window_(window) {}
 
 int ItemActions::current_row() const {
     return window_.grid()->currentIndex().row();

@@ -6,7 +6,7 @@
 
 namespace newsvane {
 
-class TfrmMain;
+class MainWindow;
 
 // The mail of the "Wyślij link mailem" command, before it becomes an address.
 struct LinkMail {
@@ -25,7 +25,7 @@ QUrl mailto_url(const LinkMail& mail);
 class ItemActions : public QObject {
     Q_OBJECT
   public:
-    explicit ItemActions(TfrmMain& window);
+    explicit ItemActions(MainWindow& window);
 
     void zaznacz_wszystkie();
     void odznacz_wszystkie();
@@ -49,7 +49,7 @@ class ItemActions : public QObject {
     int row_count() const;
     void open_row(int row);
 
-    TfrmMain& window_;
+    MainWindow& window_;
     int open_pause_ms_ = 3000;
 };
 

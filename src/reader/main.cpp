@@ -3,10 +3,10 @@
 #include "integration/desktop_registration.h"
 #include "settings/first_start.h"
 #include "integration/log.h"
-#include "reader/nowa_grupa_form.h"
+#include "reader/new_folder_dialog.h"
 #include "reader/prompter.h"
-#include "reader/pytTN_form.h"
-#include "reader/MainForm.h"
+#include "reader/yes_no_dialog.h"
+#include "reader/main_window.h"
 #include "reader/startup.h"
 #include "storage/query_module.h"
 #include "storage/connections.h"
@@ -36,7 +36,7 @@ void ask_default_reader() {
     newsvane::register_ie_menu();
     if (!newsvane::should_ask_default_reader())
         return;
-    newsvane::TpytTN_frm question;
+    newsvane::YesNoDialog question;
     question.set_question(QStringLiteral("Newsvane"), QStringLiteral("Czy chcesz aby Newsvane "),
                           QStringLiteral("był domyślnym czytnikiem RSS ?"));
     if (question.exec() == QDialog::Accepted)
@@ -44,7 +44,7 @@ void ask_default_reader() {
 }
 
 // The wizard of the running window; its "Dodaj  katalog" uses the reader's folder dialog.
-newsvane::WizardRunner wizard_for(newsvane::QueryModule& queries, newsvane::TfrmMain& window) {
+newsvane::WizardRunner wizard_for(newsvane::QueryModule& queries, newsvane::MainWindow& window) {
     using namespace newsvane;
     return [&queries, &window](QWidget* parent, const QString& address) {
         return uruchom_kreator_kanalu(
@@ -52,7 +52,7 @@ newsvane::WizardRunner wizard_for(newsvane::QueryModule& queries, newsvane::Tfrm
             [&window](QWidget* w, const QString& text) { window.prompter().show_message(w, text); },
             [&queries, &window](QWidget* w,
                                 const TActParentText& place) -> std::optional<TKanalTree> {
-                Tnowagrupa_frm dialog(queries, window.prompter(), w);
+                NewFolderDialog dialog(queries, window.prompter(), w);
                 dialog.set_actparent(place);
                 if (window.prompter().run_dialog(dialog) != QDialog::Accepted)
                     return std::nullopt;
@@ -88,10 +88,10 @@ int main(int argc, char** argv) {
     newsvane::get_installation_id(queries);
     ask_default_reader();
     newsvane::pokaz_splash(queries);
-    newsvane::TfrmMain window(queries, arguments);
+    newsvane::MainWindow window(queries, arguments);
     window.set_wizard(wizard_for(queries, window));
     QObject::connect(
-        &window, &newsvane::TfrmMain::program_end_requested, &app,
+        &window, &newsvane::MainWindow::program_end_requested, &app,
         [relauncher] {
             newsvane::stop_relauncher(relauncher);
             QCoreApplication::quit();

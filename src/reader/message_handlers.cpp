@@ -5,7 +5,7 @@
 #include "integration/processes.h"
 #include "integration/settings_file.h"
 #include "integration/window_messages.h"
-#include "reader/MainForm.h"
+#include "reader/main_window.h"
 #include "reader/prompter.h"
 #include "reader/tray.h"
 #include "reader/tree_view.h"
@@ -45,7 +45,7 @@ QString read_handover_address() {
     return line;
 }
 
-MessageHandlers::MessageHandlers(TfrmMain& window) : window_(window) {}
+MessageHandlers::MessageHandlers(MainWindow& window) : window_(window) {}
 
 void MessageHandlers::register_with(WindowMessageReceiver& receiver) {
     receiver.set_handler(kMsgNewItems, [this](int, int) { odbierzMsgPowiadomienie(); });

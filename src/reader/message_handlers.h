@@ -8,7 +8,7 @@
 
 namespace newsvane {
 
-class TfrmMain;
+class MainWindow;
 class WindowMessageReceiver;
 
 // The reader's reactions to messages 2025 to 2029 from the other programs,
@@ -16,7 +16,7 @@ class WindowMessageReceiver;
 class MessageHandlers : public QObject {
     Q_OBJECT
   public:
-    explicit MessageHandlers(TfrmMain& window);
+    explicit MessageHandlers(MainWindow& window);
 
     void register_with(WindowMessageReceiver& receiver);
 
@@ -35,7 +35,7 @@ class MessageHandlers : public QObject {
     QString balloon_text();
     void announce_with_balloon();
 
-    TfrmMain& window_;
+    MainWindow& window_;
     int balloon_pause_ms_ = 300;
 };
 

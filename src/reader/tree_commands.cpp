@@ -1,13 +1,13 @@
 #include "reader/tree_commands.h"
 
 #include "integration/log.h"
-#include "reader/MainForm.h"
+#include "reader/main_window.h"
 #include "reader/act_parent_text.h"
-#include "reader/nowa_grupa_form.h"
+#include "reader/new_folder_dialog.h"
 #include "reader/prompter.h"
-#include "reader/pytTN_form.h"
+#include "reader/yes_no_dialog.h"
 #include "reader/tree_view.h"
-#include "reader/wlasciwosci_kanalu_form.h"
+#include "reader/channel_properties_dialog.h"
 #include "storage/query_module.h"
 #include "storage/channel_store.h"
 #include "storage/item_store.h"
@@ -42,7 +42,7 @@ TActParentText act_parent_of(const QTreeWidgetItem* node) {
 
 } // namespace
 
-TreeCommands::TreeCommands(TfrmMain& window) : window_(window) {}
+TreeCommands::TreeCommands(MainWindow& window) : window_(window) {}
 
 void TreeCommands::dodaj_katalog() {
     ChannelTree* tree = window_.tree();
@@ -58,7 +58,7 @@ void TreeCommands::dodaj_katalog() {
             &window_, QStringLiteral("Dla katalogu tego typu nie można założyć podkatalogu"));
         return;
     }
-    Tnowagrupa_frm dialog(window_.db(), window_.prompter(), &window_);
+    NewFolderDialog dialog(window_.db(), window_.prompter(), &window_);
     dialog.set_actparent(record);
     if (window_.prompter().run_dialog(dialog) != QDialog::Accepted)
         return;
@@ -77,7 +77,7 @@ void TreeCommands::wlasciwosci() {
     QTreeWidgetItem* node = tree->selected_node();
     if (!node)
         return;
-    Twlasciwosci_kanalu_frm dialog(window_.db(), window_.prompter(), &window_);
+    ChannelPropertiesDialog dialog(window_.db(), window_.prompter(), &window_);
     dialog.set_row(tree->read_row(node));
     if (window_.prompter().run_dialog(dialog) != QDialog::Accepted)
         return;
@@ -90,7 +90,7 @@ void TreeCommands::usun() {
     QTreeWidgetItem* node = window_.tree()->selected_node();
     if (!node)
         return;
-    TpytTN_frm question(&window_);
+    YesNoDialog question(&window_);
     question.set_question(QStringLiteral("Usuwanie kanału"),
                           QStringLiteral("Czy na pewnno chcesz usunąć kanał"));
     if (window_.prompter().run_dialog(question) != QDialog::Accepted)

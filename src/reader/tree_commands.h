@@ -6,14 +6,14 @@ class QTreeWidgetItem;
 
 namespace newsvane {
 
-class TfrmMain;
+class MainWindow;
 
 // The commands of the tree's menu and tool bar, and the drop of a dragged
 // node: they change the stored rows and then the tree.
 class TreeCommands : public QObject {
     Q_OBJECT
   public:
-    explicit TreeCommands(TfrmMain& window);
+    explicit TreeCommands(MainWindow& window);
 
     void dodaj_katalog();
     void wlasciwosci();
@@ -27,7 +27,7 @@ class TreeCommands : public QObject {
   private:
     void usun_wezel(QTreeWidgetItem* node);
 
-    TfrmMain& window_;
+    MainWindow& window_;
     int clear_pause_ms_ = 3000;
 };
 

@@ -1,9 +1,9 @@
 #include "reader_fixture.h"
 
 #include "integration/choice_tables.h"
-#include "reader/frmDiscl.h"
-#include "reader/pytTN_form.h"
-#include "reader/wlasciwosci_kanalu_form.h"
+#include "reader/about_dialog.h"
+#include "reader/yes_no_dialog.h"
+#include "reader/channel_properties_dialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -33,7 +33,7 @@ TEST(QuestionDialog, KeysAnswerAndAMissingSecondLineShowsADot) {
         int result;
     } cases[] = {{Qt::Key_Return, QDialog::Accepted}, {Qt::Key_Escape, QDialog::Rejected}};
     for (const auto& c : cases) {
-        TpytTN_frm question;
+        YesNoDialog question;
         question.set_question(QStringLiteral("Usuwanie kanału"), QStringLiteral("Czy na pewno?"));
         EXPECT_EQ(question.windowTitle(), QStringLiteral("Usuwanie kanału"));
         EXPECT_EQ(question.line2(), QStringLiteral("."));
@@ -44,7 +44,7 @@ TEST(QuestionDialog, KeysAnswerAndAMissingSecondLineShowsADot) {
         EXPECT_EQ(question.result(), c.result);
         EXPECT_FALSE(question.isVisible());
     }
-    TpytTN_frm two_lines;
+    YesNoDialog two_lines;
     two_lines.set_question(QStringLiteral("Newsvane"), QStringLiteral("Czy chcesz aby Newsvane "),
                            QStringLiteral("był domyślnym czytnikiem RSS ?"));
     EXPECT_EQ(two_lines.line2(), QStringLiteral("był domyślnym czytnikiem RSS ?"));
@@ -54,7 +54,7 @@ TEST(QuestionDialog, KeysAnswerAndAMissingSecondLineShowsADot) {
 class DialogsTest : public ReaderTest {};
 
 TEST_F(DialogsTest, PropertiesOpenWithTheDefaultsOfTheBoxes) {
-    Twlasciwosci_kanalu_frm form(*db, prompter);
+    ChannelPropertiesDialog form(*db, prompter);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Wlasciwosci kanalu"));
     EXPECT_EQ(form.period_box()->currentText(), QStringLiteral("30 dni "));
     EXPECT_EQ(form.minutes_box()->currentText(), QStringLiteral("8"));
@@ -71,7 +71,7 @@ TEST_F(DialogsTest, AboutBoxShowsTheVersionAndTheInstallationId) {
     open_window();
     ASSERT_FALSE(db->installation_id().isEmpty());
     prompter.on_dialog = [&](QDialog& dialog) {
-        auto& about = dynamic_cast<Tdisclaimer_frm&>(dialog);
+        auto& about = dynamic_cast<AboutDialog&>(dialog);
         EXPECT_EQ(about.product_line(),
                   QStringLiteral("Newsvane   ") + QStringLiteral(NEWSVANE_VERSION));
         EXPECT_EQ(QStringLiteral(NEWSVANE_VERSION).split(QLatin1Char('.')).size(), 4);

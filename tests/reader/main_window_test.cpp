@@ -52,7 +52,7 @@ TEST_F(MainWindowTest, UnreadableIconFilesAreSkippedAndLaterOnesMoveUp) {
 TEST_F(MainWindowTest, ClosingHidesToTheTrayAndOnlyZakonczEnds) {
     open_window();
     window->tray().set_available(true);
-    QSignalSpy end(window.get(), &TfrmMain::program_end_requested);
+    QSignalSpy end(window.get(), &MainWindow::program_end_requested);
     window->show();
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(wait_until([&] { return !window->isVisible(); }));
@@ -82,7 +82,7 @@ TEST_F(MainWindowTest, WithoutANotificationAreaClosingMinimisesAndPlikOffersTheT
     EXPECT_TRUE(window->isVisible());
     window->plik_pokaz_action()->trigger();
     EXPECT_FALSE(window->isMinimized());
-    QSignalSpy end(window.get(), &TfrmMain::program_end_requested);
+    QSignalSpy end(window.get(), &MainWindow::program_end_requested);
     window->plik_zakoncz_action()->trigger();
     EXPECT_EQ(end.count(), 1);
     EXPECT_FALSE(window->isVisible());

@@ -42,7 +42,7 @@ ReaderTest::~ReaderTest() {
 }
 
 void ReaderTest::open_window(const QStringList& arguments) {
-    window = std::make_unique<TfrmMain>(*db, arguments);
+    window = std::make_unique<MainWindow>(*db, arguments);
     window->set_prompter(prompter);
 }
 

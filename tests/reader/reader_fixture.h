@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reader/MainForm.h"
+#include "reader/main_window.h"
 #include "reader/prompter.h"
 #include "reader/tree_view.h"
 #include "storage/query_module.h"
@@ -61,7 +61,7 @@ class ReaderTest : public ::testing::Test {
     std::unique_ptr<Connections> data;
     std::unique_ptr<QueryModule> db;
     TestPrompter prompter;
-    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 // Spins the event loop until done() holds or the time is up.

@@ -1,10 +1,10 @@
 #include "reader_fixture.h"
 
 #include "reader/main_state.h"
-#include "reader/nowa_grupa_form.h"
-#include "reader/pytTN_form.h"
+#include "reader/new_folder_dialog.h"
+#include "reader/yes_no_dialog.h"
 #include "reader/tree_commands.h"
-#include "reader/wlasciwosci_kanalu_form.h"
+#include "reader/channel_properties_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,7 +24,7 @@ class TreeCommandsTest : public ReaderTest {
     // Drives the new folder dialog: types the name and saves.
     void answer_folder_name(const QString& name) {
         prompter.on_dialog = [name](QDialog& dialog) {
-            auto& form = dynamic_cast<Tnowagrupa_frm&>(dialog);
+            auto& form = dynamic_cast<NewFolderDialog&>(dialog);
             form.name_edit()->setText(name);
             QTest::mouseClick(form.save_button(), Qt::LeftButton);
         };
@@ -85,7 +85,7 @@ TEST_F(TreeCommandsTest, NewFolderDialogInsistsOnAName) {
     open_window();
     select(kTreeRootId);
     prompter.on_dialog = [](QDialog& dialog) {
-        auto& form = dynamic_cast<Tnowagrupa_frm&>(dialog);
+        auto& form = dynamic_cast<NewFolderDialog&>(dialog);
         form.name_edit()->setText(QStringLiteral("   "));
         QTest::mouseClick(form.save_button(), Qt::LeftButton);
         EXPECT_TRUE(form.isVisible());
@@ -106,7 +106,7 @@ TEST_F(TreeCommandsTest, DeleteFollowsTheKindOfNode) {
     add_item(channel_id_of(user_channel), QStringLiteral("u2"));
     open_window();
     prompter.on_dialog = [](QDialog& dialog) {
-        auto& question = dynamic_cast<TpytTN_frm&>(dialog);
+        auto& question = dynamic_cast<YesNoDialog&>(dialog);
         EXPECT_EQ(question.line1(), QStringLiteral("Czy na pewnno chcesz usunąć kanał"));
         QTest::mouseClick(question.yes_button(), Qt::LeftButton);
     };
@@ -204,7 +204,7 @@ TEST_F(TreeCommandsTest, PropertiesRoundTrip) {
     select(channel);
 
     prompter.on_dialog = [](QDialog& dialog) {
-        auto& form = dynamic_cast<Twlasciwosci_kanalu_frm&>(dialog);
+        auto& form = dynamic_cast<ChannelPropertiesDialog&>(dialog);
         EXPECT_EQ(form.period_box()->currentText(), QStringLiteral("30 dni "));
         EXPECT_EQ(form.minutes_box()->currentText(), QStringLiteral("15"));
         EXPECT_FALSE(form.notify_box()->isChecked());
@@ -234,7 +234,7 @@ TEST_F(TreeCommandsTest, PropertiesRefuseMinutesThatAreNoNumber) {
     open_window();
     select(channel);
     prompter.on_dialog = [](QDialog& dialog) {
-        auto& form = dynamic_cast<Twlasciwosci_kanalu_frm&>(dialog);
+        auto& form = dynamic_cast<ChannelPropertiesDialog&>(dialog);
         form.minutes_box()->setEditText(QStringLiteral("co godzinę"));
         QTest::mouseClick(form.save_button(), Qt::LeftButton);
         EXPECT_TRUE(form.isVisible());

@@ -1,4 +1,4 @@
-#include "reader/MainForm.h"
+#include "reader/main_window.h"
 
 #include "integration/folders.h"
 #include "settings/settings_dialog.h"
@@ -9,7 +9,7 @@
 #include "integration/reachability.h"
 #include "integration/server_addresses.h"
 #include "integration/window_messages.h"
-#include "reader/frmDiscl.h"
+#include "reader/about_dialog.h"
 #include "reader/item_actions.h"
 #include "reader/item_list_model.h"
 #include "reader/launcher.h"
@@ -55,7 +55,7 @@ constexpr char kOpmlFilter[] = "OPML (*.opml *.xml);;Wszystkie pliki (*)";
 constexpr int kInstallationIdAttempts = 3;
 } // namespace
 
-TfrmMain::TfrmMain(QueryModule& db, const QStringList& arguments, QWidget* parent)
+MainWindow::MainWindow(QueryModule& db, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), db_(db), arguments_(arguments), prompter_(&default_prompter()),
       launcher_(&default_launcher()) {
     tray_ = std::make_unique<Tray>();
@@ -65,27 +65,27 @@ TfrmMain::TfrmMain(QueryModule& db, const QStringList& arguments, QWidget* paren
     create_window();
 }
 
-TfrmMain::~TfrmMain() = default;
+MainWindow::~MainWindow() = default;
 
-void TfrmMain::set_prompter(Prompter& prompter) {
+void MainWindow::set_prompter(Prompter& prompter) {
     prompter_ = &prompter;
     create_manual_update();
 }
 
 // The manual update shows its errors through the window's prompter.
-void TfrmMain::create_manual_update() {
+void MainWindow::create_manual_update() {
     manual_update_ = std::make_unique<ManualUpdate>(db_, *prompter_, this);
     manual_update_->set_progress({catalog_label_, catalog_progress2_, catalog_progress1_});
     manual_update_->set_refresh([this] { kanalTreeClick(); });
 }
 
-bool TfrmMain::listen_for_messages() {
+bool MainWindow::listen_for_messages() {
     receiver_ = std::make_unique<WindowMessageReceiver>();
     message_handlers_->register_with(*receiver_);
     return receiver_->listen();
 }
 
-void TfrmMain::create_window() {
+void MainWindow::create_window() {
     read_installation_id();
     show_channels_page();
     purge_old_items();
@@ -106,26 +106,26 @@ void TfrmMain::create_window() {
 
     timer4_.setSingleShot(true);
     timer4_.setInterval(3000);
-    connect(&timer4_, &QTimer::timeout, this, &TfrmMain::Timer4Timer);
+    connect(&timer4_, &QTimer::timeout, this, &MainWindow::Timer4Timer);
     timer5_.setSingleShot(true);
     timer5_.setInterval(1000);
-    connect(&timer5_, &QTimer::timeout, this, &TfrmMain::Timer5Timer);
+    connect(&timer5_, &QTimer::timeout, this, &MainWindow::Timer5Timer);
     konfiguruj_kanaly_timer_.setInterval(20000);
     connect(&konfiguruj_kanaly_timer_, &QTimer::timeout, this,
-            &TfrmMain::konfiguruj_kanaly_timerTimer);
+            &MainWindow::konfiguruj_kanaly_timerTimer);
     timer4_.start();
     timer5_.start();
     konfiguruj_kanaly_timer_.start();
 }
 
-void TfrmMain::read_installation_id() {
+void MainWindow::read_installation_id() {
     QString id;
     for (int attempt = 0; attempt < kInstallationIdAttempts && id.trimmed().isEmpty(); ++attempt)
         id = get_installation_id(db_);
     db_.set_installation_id(id.trimmed());
 }
 
-void TfrmMain::purge_old_items() {
+void MainWindow::purge_old_items() {
     try {
         newsvane::purge_old_items(db_);
     } catch (const SqlError& error) {
@@ -135,11 +135,11 @@ void TfrmMain::purge_old_items() {
     delete_channel_items(db_, 0);
 }
 
-void TfrmMain::wire_tray() {
+void MainWindow::wire_tray() {
     tray_->set_frames(icons_.imagetrayok, icons_.logo);
-    connect(tray_.get(), &Tray::quit_requested, this, &TfrmMain::zakoncz);
-    connect(tray_.get(), &Tray::show_requested, this, &TfrmMain::pokaz);
-    connect(tray_.get(), &Tray::double_clicked, this, &TfrmMain::tray_double_click);
+    connect(tray_.get(), &Tray::quit_requested, this, &MainWindow::zakoncz);
+    connect(tray_.get(), &Tray::show_requested, this, &MainWindow::pokaz);
+    connect(tray_.get(), &Tray::double_clicked, this, &MainWindow::tray_double_click);
     connect(tray_.get(), &Tray::balloon_clicked, message_handlers_.get(),
             &MessageHandlers::TrayBalloonClick);
     // Without a notification area the menu bar offers the tray's commands.
@@ -151,21 +151,21 @@ void TfrmMain::wire_tray() {
     tray_->activate();
 }
 
-void TfrmMain::dsp_tree() {
+void MainWindow::dsp_tree() {
     tree_->dsp_tree();
 }
 
-void TfrmMain::ExpandTree() {
+void MainWindow::ExpandTree() {
     tree_->ExpandTree();
 }
 
-void TfrmMain::kanalTreeClick() {
+void MainWindow::kanalTreeClick() {
     if (!tree_->hasFocus())
         tree_->setFocus();
     pobierz_dane_dla_kanalu();
 }
 
-void TfrmMain::ustaw_na_kanale_newsvane() {
+void MainWindow::ustaw_na_kanale_newsvane() {
     if (state_.start_wybrany)
         return;
     if (tree_->select_by_id(kTreeStartId, false)) {
@@ -174,24 +174,24 @@ void TfrmMain::ustaw_na_kanale_newsvane() {
     }
 }
 
-void TfrmMain::ustaw_na_kanale_wyniki_wyszukiwania() {
+void MainWindow::ustaw_na_kanale_wyniki_wyszukiwania() {
     if (tree_->select_by_id(kTreeSearchId, false))
         kanalTreeClick();
 }
 
-void TfrmMain::rozwin_ostatnio_uaktualniony_kanal() {
+void MainWindow::rozwin_ostatnio_uaktualniony_kanal() {
     tree_->select_by_id(state_.ostatni_nowy_kanal, true);
     kanalTreeClick();
 }
 
-void TfrmMain::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     ustaw_na_kanale_newsvane();
     tree_->setFocus();
     update_new_channels_button();
 }
 
-void TfrmMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (state_.zamykanie) {
         event->accept();
         return;
@@ -206,27 +206,27 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     });
 }
 
-void TfrmMain::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // Minimising hides the window to the tray, where a click restores it.
     if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_->available())
         QTimer::singleShot(0, this, [this] { hide(); });
 }
 
-void TfrmMain::show_channels_page() {
+void MainWindow::show_channels_page() {
     nav_toolbox_->setCurrentIndex(0);
 }
 
-void TfrmMain::show_description_tab() {
+void MainWindow::show_description_tab() {
     tabs_->setCurrentIndex(0);
 }
 
-void TfrmMain::move_to_work_area_top() {
+void MainWindow::move_to_work_area_top() {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(x(), screen->availableGeometry().top());
 }
 
-void TfrmMain::pokaz() {
+void MainWindow::pokaz() {
     show_channels_page();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     setVisible(true);
@@ -236,26 +236,26 @@ void TfrmMain::pokaz() {
     activateWindow();
 }
 
-void TfrmMain::tray_double_click() {
+void MainWindow::tray_double_click() {
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     move_to_work_area_top();
     tray_->set_frame(0);
 }
 
-void TfrmMain::zakoncz() {
+void MainWindow::zakoncz() {
     state_.zamykanie = true;
     emit program_end_requested();
     close();
 }
 
-bool TfrmMain::uruchom_kreator(const QString& address) {
+bool MainWindow::uruchom_kreator(const QString& address) {
     if (!wizard_)
         return false;
     return wizard_(this, address);
 }
 
-void TfrmMain::dodaj_kanal() {
+void MainWindow::dodaj_kanal() {
     show_description_tab();
     tree_->setFocus();
     if (uruchom_kreator(QString())) {
@@ -268,7 +268,7 @@ void TfrmMain::dodaj_kanal() {
     update_new_channels_button();
 }
 
-void TfrmMain::interpret_wyglad_formy(int layout) {
+void MainWindow::interpret_wyglad_formy(int layout) {
     static const int tree_width[] = {200, 1, 1};
     static const int list_height[] = {200, 1, 200};
     if (layout < 0 || layout > 2)
@@ -281,11 +281,11 @@ void TfrmMain::interpret_wyglad_formy(int layout) {
         update();
 }
 
-void TfrmMain::Timer4Timer() {
+void MainWindow::Timer4Timer() {
     send_counter_hit(db_.installation_id());
 }
 
-void TfrmMain::Timer5Timer() {
+void MainWindow::Timer5Timer() {
     timer5_.stop();
     if (!arguments_.isEmpty()) {
         if (uruchom_kreator(arguments_.first().trimmed())) {
@@ -298,7 +298,7 @@ void TfrmMain::Timer5Timer() {
     ustaw_na_kanale_newsvane();
 }
 
-void TfrmMain::konfiguruj_kanaly_timerTimer() {
+void MainWindow::konfiguruj_kanaly_timerTimer() {
     konfiguruj_kanaly_timer_.stop();
     update_new_channels_button();
     if (!check_network()) {
@@ -316,7 +316,7 @@ void TfrmMain::konfiguruj_kanaly_timerTimer() {
     odczytaj_numer_wersji(db_, this);
 }
 
-void TfrmMain::refresh_catalog() {
+void MainWindow::refresh_catalog() {
     if (db_.catalog_refreshed())
         return;
     try {
@@ -331,11 +331,11 @@ void TfrmMain::refresh_catalog() {
     db_.set_catalog_refreshed(1);
 }
 
-void TfrmMain::uruchom_vanechan() {
+void MainWindow::uruchom_vanechan() {
     start_hidden(QString::fromLatin1(kMaintenanceProgram));
 }
 
-void TfrmMain::update_new_channels_button() {
+void MainWindow::update_new_channels_button() {
     int count = 0;
     try {
         count = count_new_channels(db_);
@@ -345,7 +345,7 @@ void TfrmMain::update_new_channels_button() {
     new_channels_act_->setVisible(count > 0);
 }
 
-void TfrmMain::open_site_page(const QString& path) {
+void MainWindow::open_site_page(const QString& path) {
     QString site = server_address(ServerAddress::WebSite);
     if (site.isEmpty()) {
         qCDebug(lcReader) << "no web site address set";
@@ -356,7 +356,7 @@ void TfrmMain::open_site_page(const QString& path) {
     QDesktopServices::openUrl(QUrl(site + path));
 }
 
-void TfrmMain::open_contact() {
+void MainWindow::open_contact() {
     const QString contact = server_address(ServerAddress::Contact);
     if (contact.isEmpty()) {
         qCDebug(lcReader) << "no contact address set";
@@ -367,7 +367,7 @@ void TfrmMain::open_contact() {
                                        : QStringLiteral("mailto:") + contact));
 }
 
-void TfrmMain::importuj_opml() {
+void MainWindow::importuj_opml() {
     const QString path = prompter_->ask_open_file(
         this, QStringLiteral("Importuj kanały z pliku OPML"), QString::fromLatin1(kOpmlFilter));
     if (path.isEmpty())
@@ -391,7 +391,7 @@ void TfrmMain::importuj_opml() {
     prompter_->show_message(this, QStringLiteral("Nie udało się odczytać pliku OPML: ") + error);
 }
 
-void TfrmMain::eksportuj_opml() {
+void MainWindow::eksportuj_opml() {
     const QString path = prompter_->ask_save_file(
         this, QStringLiteral("Eksportuj kanały do pliku OPML"), QString::fromLatin1(kOpmlFilter));
     if (path.isEmpty())
@@ -411,18 +411,18 @@ void TfrmMain::eksportuj_opml() {
                                       file.errorString());
 }
 
-void TfrmMain::o_programie() {
-    Tdisclaimer_frm dialog(db_.installation_id(), this);
+void MainWindow::o_programie() {
+    AboutDialog dialog(db_.installation_id(), this);
     prompter_->run_dialog(dialog);
 }
 
-void TfrmMain::pobierz_newsy_kanalu() {
+void MainWindow::pobierz_newsy_kanalu() {
     const QTreeWidgetItem* node = tree_->selected_node();
     manual_update_->Odwie1Click(node ? std::optional<int>(ChannelTree::node_id(node))
                                      : std::nullopt);
 }
 
-void TfrmMain::pobierz_wszystkie_kanaly() {
+void MainWindow::pobierz_wszystkie_kanaly() {
     if (manual_update_->busy())
         return;
     for (QProgressBar* bar : {catalog_progress1_, catalog_progress2_})
@@ -435,7 +435,7 @@ void TfrmMain::pobierz_wszystkie_kanaly() {
     }
 }
 
-void TfrmMain::ustawienia() {
+void MainWindow::ustawienia() {
     run_settings_dialog(db_, this);
 }
 

@@ -1,6 +1,6 @@
-#include "reader/pytTN_form.h"
+#include "reader/yes_no_dialog.h"
 
-#include "reader/form_style.h"
+#include "reader/window_font.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -14,7 +14,7 @@ namespace {
 
 QLabel* title_label() {
     auto* label = new QLabel(QStringLiteral("Newsvane"));
-    QFont font = form_font();
+    QFont font = window_font();
     font.setPointSize(20);
     font.setBold(true);
     label->setFont(font);
@@ -24,7 +24,7 @@ QLabel* title_label() {
 
 QLabel* question_label() {
     auto* label = new QLabel(QStringLiteral("."));
-    QFont font = form_font();
+    QFont font = window_font();
     font.setPointSize(10);
     label->setFont(font);
     return label;
@@ -32,8 +32,8 @@ QLabel* question_label() {
 
 } // namespace
 
-TpytTN_frm::TpytTN_frm(QWidget* parent) : QDialog(parent, Qt::Tool) {
-    apply_form_font(this);
+YesNoDialog::YesNoDialog(QWidget* parent) : QDialog(parent, Qt::Tool) {
+    apply_window_font(this);
     setFixedSize(374, 199);
 
     auto* upper = new QFrame;
@@ -69,20 +69,20 @@ TpytTN_frm::TpytTN_frm(QWidget* parent) : QDialog(parent, Qt::Tool) {
     layout->addLayout(buttons);
 }
 
-void TpytTN_frm::set_question(const QString& caption, const QString& line1) {
+void YesNoDialog::set_question(const QString& caption, const QString& line1) {
     setWindowTitle(caption);
     line1_->setText(line1);
 }
 
-void TpytTN_frm::set_question(const QString& caption, const QString& line1, const QString& line2) {
+void YesNoDialog::set_question(const QString& caption, const QString& line1, const QString& line2) {
     set_question(caption, line1);
     line2_->setText(line2);
 }
 
-QString TpytTN_frm::line1() const {
+QString YesNoDialog::line1() const {
     return line1_->text();
 }
-QString TpytTN_frm::line2() const {
+QString YesNoDialog::line2() const {
     return line2_->text();
 }
 

@@ -1,7 +1,7 @@
-#include "reader/wlasciwosci_kanalu_form.h"
+#include "reader/channel_properties_dialog.h"
 
 #include "integration/choice_tables.h"
-#include "reader/form_style.h"
+#include "reader/window_font.h"
 #include "reader/prompter.h"
 
 #include <QCheckBox>
@@ -18,10 +18,10 @@
 
 namespace newsvane {
 
-Twlasciwosci_kanalu_frm::Twlasciwosci_kanalu_frm(QueryModule& db, Prompter& prompter,
+ChannelPropertiesDialog::ChannelPropertiesDialog(QueryModule& db, Prompter& prompter,
                                                  QWidget* parent)
     : QDialog(parent), db_(db), prompter_(prompter) {
-    apply_form_font(this);
+    apply_window_font(this);
     setWindowTitle(QStringLiteral("Wlasciwosci kanalu"));
     setMinimumWidth(470);
 
@@ -31,7 +31,7 @@ Twlasciwosci_kanalu_frm::Twlasciwosci_kanalu_frm(QueryModule& db, Prompter& prom
     zapisz_btn_ = new QPushButton(QStringLiteral(" Zapisz"));
     anuluj_btn_ = new QPushButton(QStringLiteral("Anuluj "));
     zapisz_btn_->setDefault(true);
-    connect(zapisz_btn_, &QPushButton::clicked, this, &Twlasciwosci_kanalu_frm::zapisz_btnClick);
+    connect(zapisz_btn_, &QPushButton::clicked, this, &ChannelPropertiesDialog::zapisz_btnClick);
     connect(anuluj_btn_, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -53,7 +53,7 @@ Twlasciwosci_kanalu_frm::Twlasciwosci_kanalu_frm(QueryModule& db, Prompter& prom
     fill_boxes();
 }
 
-QWidget* Twlasciwosci_kanalu_frm::build_tab() {
+QWidget* ChannelPropertiesDialog::build_tab() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(build_name_group());
@@ -62,7 +62,7 @@ QWidget* Twlasciwosci_kanalu_frm::build_tab() {
     return page;
 }
 
-QWidget* Twlasciwosci_kanalu_frm::build_name_group() {
+QWidget* ChannelPropertiesDialog::build_name_group() {
     auto* group = new QGroupBox(QStringLiteral("Nazwa kanału, link"));
     nazwa_edt_ = new QLineEdit;
     link_edt_ = new QLineEdit;
@@ -74,7 +74,7 @@ QWidget* Twlasciwosci_kanalu_frm::build_name_group() {
     return group;
 }
 
-QWidget* Twlasciwosci_kanalu_frm::build_update_group() {
+QWidget* ChannelPropertiesDialog::build_update_group() {
     auto* group = new QGroupBox(QStringLiteral("Aktualizacje, powiadomienia"));
     minuty_cb_ = new QComboBox;
     minuty_cb_->setEditable(true);
@@ -114,7 +114,7 @@ QWidget* Twlasciwosci_kanalu_frm::build_update_group() {
     return group;
 }
 
-void Twlasciwosci_kanalu_frm::fill_boxes() {
+void ChannelPropertiesDialog::fill_boxes() {
     for (const RetentionChoice& choice : retention_choices())
         okres_cb_->addItem(choice.text, choice.days);
     okres_cb_->setCurrentIndex(kDefaultChoiceIndex);
@@ -123,7 +123,7 @@ void Twlasciwosci_kanalu_frm::fill_boxes() {
     minuty_cb_->setCurrentIndex(kDefaultChoiceIndex);
 }
 
-void Twlasciwosci_kanalu_frm::set_row(const TKanalTree& row) {
+void ChannelPropertiesDialog::set_row(const TKanalTree& row) {
     row_ = row;
     minuty_cb_->setEditText(QString::number(row.kanal_uakt_okres));
     const int period = retention_index_of(row.kanal_del_okres);
@@ -149,7 +149,7 @@ int days_of(const QString& text) {
 
 } // namespace
 
-void Twlasciwosci_kanalu_frm::zapisz_btnClick() {
+void ChannelPropertiesDialog::zapisz_btnClick() {
     bool ok = false;
     const QString minutes_text = minuty_cb_->currentText();
     const int minutes = minutes_text.trimmed().toInt(&ok);

@@ -1,3 +1,4 @@
+// MainWindow (formerly TfrmMain)
 #pragma once
 
 #include "feeds/records.h"
@@ -49,11 +50,11 @@ using WizardRunner = std::function<bool(QWidget* parent, const QString& address)
 // The reader's main window: a frame that wires the tree, the tray, the
 // message handlers, the panes and the dialogs together. Other programs find it
 // through its window class "TfrmMain" and caption "Newsvane".
-class TfrmMain : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
-    TfrmMain(QueryModule& db, const QStringList& arguments, QWidget* parent = nullptr);
-    ~TfrmMain() override;
+    MainWindow(QueryModule& db, const QStringList& arguments, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     void set_prompter(Prompter& prompter);
     void set_launcher(Launcher& launcher) { launcher_ = &launcher; }
@@ -94,7 +95,7 @@ class TfrmMain : public QMainWindow {
     void show_channels_page();
     void show_description_tab();
 
-    // The item list (MainForm_list.cpp).
+    // The item list (main_window_list.cpp).
     // Loads the selected node into the grid and the display pane.
     void pobierz_dane_dla_kanalu();
     // Runs a base query with the sort clause in the grid; a failing query
@@ -109,7 +110,7 @@ class TfrmMain : public QMainWindow {
     // The selected node's kanal_id; 0 when none is selected.
     int selected_node_id() const;
 
-    // The panes (MainForm_panes.cpp).
+    // The panes (main_window_panes.cpp).
     void dsp_sel_item();
     void go_to_strona_bledu();
     void nawiguj_webbrowser3_tworz(const QString& address);
@@ -173,7 +174,7 @@ class TfrmMain : public QMainWindow {
     void changeEvent(QEvent* event) override;
 
   private:
-    // Building the window (MainForm_layout.cpp).
+    // Building the window (main_window_layout.cpp).
     void build_window();
     void build_menus();
     QWidget* build_top_panel();
@@ -194,7 +195,7 @@ class TfrmMain : public QMainWindow {
     void build_status_bar();
     void apply_icons();
 
-    // Creation steps and timers (MainForm.cpp).
+    // Creation steps and timers (main_window.cpp).
     void create_window();
     void read_installation_id();
     void purge_old_items();

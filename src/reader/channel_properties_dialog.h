@@ -1,3 +1,4 @@
+// ChannelPropertiesDialog (formerly Twlasciwosci_kanalu_frm)
 #pragma once
 
 #include "storage/tree_store.h"
@@ -17,10 +18,10 @@ class QueryModule;
 
 // "Wlasciwosci kanalu": name, address, update period, notifications,
 // retention and credentials of one tree row, stored on " Zapisz".
-class Twlasciwosci_kanalu_frm : public QDialog {
+class ChannelPropertiesDialog : public QDialog {
     Q_OBJECT
   public:
-    Twlasciwosci_kanalu_frm(QueryModule& db, Prompter& prompter, QWidget* parent = nullptr);
+    ChannelPropertiesDialog(QueryModule& db, Prompter& prompter, QWidget* parent = nullptr);
 
     void set_row(const TKanalTree& row);
     TKanalTree row() const { return row_; }

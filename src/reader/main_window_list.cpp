@@ -1,6 +1,6 @@
 // The item list of the main window: the query of each tree node, sorting,
 // the quick filter, the grid layouts and the search.
-#include "reader/MainForm.h"
+#include "reader/main_window.h"
 
 #include "feeds/download.h"
 #include "integration/log.h"
@@ -47,12 +47,12 @@ Qt::SortOrder qt_order(SortMarker marker) {
 
 } // namespace
 
-int TfrmMain::selected_node_id() const {
+int MainWindow::selected_node_id() const {
     const QTreeWidgetItem* node = tree_->selected_node();
     return node ? ChannelTree::node_id(node) : 0;
 }
 
-QString TfrmMain::folder_ids_of_selection() const {
+QString MainWindow::folder_ids_of_selection() const {
     QString ids;
     if (const QTreeWidgetItem* node = tree_->selected_node())
         tree_->PobierzZagniezdzoneId(node, ids);
@@ -61,7 +61,7 @@ QString TfrmMain::folder_ids_of_selection() const {
     return ids;
 }
 
-void TfrmMain::fetch_missing_metadata(TKanalTree& row, TChannel& channel, int& channel_id) {
+void MainWindow::fetch_missing_metadata(TKanalTree& row, TChannel& channel, int& channel_id) {
     if (channel.chnl_id != 0) {
         if (!channel.chnl_title.trimmed().isEmpty())
             return;
@@ -78,7 +78,7 @@ void TfrmMain::fetch_missing_metadata(TKanalTree& row, TChannel& channel, int& c
     manual_update_->uaktualnij_kanal2(row, QString::fromLatin1(kManualUpdateFile));
 }
 
-void TfrmMain::pobierz_dane_dla_kanalu() {
+void MainWindow::pobierz_dane_dla_kanalu() {
     // The refresh that follows a channel fetched in this load comes back here;
     // the load itself lists the channel afterwards.
     if (loading_node_)
@@ -114,7 +114,7 @@ void TfrmMain::pobierz_dane_dla_kanalu() {
     show_node_in_display_pane(input.row.kanal_id);
 }
 
-QList<TItem> TfrmMain::get_item_sql(const ItemQuery& query) {
+QList<TItem> MainWindow::get_item_sql(const ItemQuery& query) {
     QList<TItem> items;
     items_model_->set_open(false);
     try {
@@ -131,7 +131,7 @@ QList<TItem> TfrmMain::get_item_sql(const ItemQuery& query) {
     return items;
 }
 
-void TfrmMain::ustal_sortowanie(int column) {
+void MainWindow::ustal_sortowanie(int column) {
     const QString field = column_field(column);
     QHeaderView* header = grid_->horizontalHeader();
     if (field.isEmpty()) {
@@ -146,13 +146,13 @@ void TfrmMain::ustal_sortowanie(int column) {
     kanalTreeClick();
 }
 
-void TfrmMain::filtruj() {
+void MainWindow::filtruj() {
     const FilterField field =
         filter_combo_->currentIndex() == 1 ? FilterField::description : FilterField::title;
     items_model_->set_filter(field, filter_edit_->text());
 }
 
-void TfrmMain::grid_styl_1() {
+void MainWindow::grid_styl_1() {
     for (int column = kColumnTick; column <= kColumnTitle; ++column)
         grid_->setColumnHidden(column, false);
     grid_->setColumnHidden(kColumnDescription, false);
@@ -169,7 +169,7 @@ void TfrmMain::grid_styl_1() {
     set_stripe_colour(grid_, Qt::white);
 }
 
-void TfrmMain::grid_styl_2() {
+void MainWindow::grid_styl_2() {
     for (int column = 0; column < kItemColumnCount; ++column)
         grid_->setColumnHidden(column, column != kColumnDescription);
     grid_->setColumnWidth(kColumnDescription, 600);
@@ -177,7 +177,7 @@ void TfrmMain::grid_styl_2() {
     set_stripe_colour(grid_, kStripeGreen);
 }
 
-void TfrmMain::szukaj_btnClick() {
+void MainWindow::szukaj_btnClick() {
     const QString text = search_edit_->text();
     if (text.trimmed().isEmpty() ||
         (!search_title_chk_->isChecked() && !search_body_chk_->isChecked())) {
@@ -200,7 +200,7 @@ void TfrmMain::szukaj_btnClick() {
     grid_->setFocus();
 }
 
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyRelease && (watched == date_from_ || watched == date_to_))
         pobierz_dane_dla_kanalu();
     return QMainWindow::eventFilter(watched, event);

@@ -1,3 +1,4 @@
+// YesNoDialog (formerly TpytTN_frm)
 #pragma once
 
 #include <QDialog>
@@ -9,10 +10,10 @@ namespace newsvane {
 
 // The yes/no question: a large "Newsvane", two question lines and the buttons
 // "Tak [ENTER]" (accept) and "Nie [ESC]" (reject; closing the window too).
-class TpytTN_frm : public QDialog {
+class YesNoDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit TpytTN_frm(QWidget* parent = nullptr);
+    explicit YesNoDialog(QWidget* parent = nullptr);
 
     void set_question(const QString& caption, const QString& line1);
     void set_question(const QString& caption, const QString& line1, const QString& line2);

@@ -1,5 +1,5 @@
 // The display pane ("Opis") and the page pane ("Strona") of the main window.
-#include "reader/MainForm.h"
+#include "reader/main_window.h"
 
 #include "feeds/text_cleanup.h"
 #include "integration/folders.h"
@@ -35,7 +35,7 @@ bool is_web_address(const QUrl& url) {
 
 } // namespace
 
-void TfrmMain::wire_display_pane() {
+void MainWindow::wire_display_pane() {
     display_page_ = new DisplayPage(
         [this] {
             return DisplayContext{tree_->topLevelItemCount() > 0, selected_node_id()};
@@ -50,18 +50,18 @@ void TfrmMain::wire_display_pane() {
     watch_start_page(display_pane_, [this] { return selected_node_id() == kTreeStartId; });
 }
 
-QWebEngineView* TfrmMain::page_browser() const {
+QWebEngineView* MainWindow::page_browser() const {
     return state_.page_browser;
 }
 
-void TfrmMain::show_node_in_display_pane(int node_id) {
+void MainWindow::show_node_in_display_pane(int node_id) {
     if (node_id == kTreeStartId)
         load_start_page(display_pane_);
     else
         show_display_document(display_pane_);
 }
 
-void TfrmMain::dsp_sel_item() {
+void MainWindow::dsp_sel_item() {
     timer1_.stop();
     if (!items_model_->is_open())
         return;
@@ -97,11 +97,11 @@ void TfrmMain::dsp_sel_item() {
     grid_->setToolTip(strip_markup(item.item_description));
 }
 
-void TfrmMain::go_to_strona_bledu() {
+void MainWindow::go_to_strona_bledu() {
     nawiguj_webbrowser3_tworz(error_page_path());
 }
 
-void TfrmMain::nawiguj_webbrowser3_tworz(const QString& address) {
+void MainWindow::nawiguj_webbrowser3_tworz(const QString& address) {
     if (QWebEngineView* old = state_.page_browser) {
         old->stop();
         old->deleteLater();

@@ -1,6 +1,6 @@
-#include "reader/nowa_grupa_form.h"
+#include "reader/new_folder_dialog.h"
 
-#include "reader/form_style.h"
+#include "reader/window_font.h"
 #include "reader/prompter.h"
 
 #include <QFormLayout>
@@ -13,9 +13,9 @@
 
 namespace newsvane {
 
-Tnowagrupa_frm::Tnowagrupa_frm(QueryModule& db, Prompter& prompter, QWidget* parent)
+NewFolderDialog::NewFolderDialog(QueryModule& db, Prompter& prompter, QWidget* parent)
     : QDialog(parent), db_(db), prompter_(prompter) {
-    apply_form_font(this);
+    apply_window_font(this);
     setWindowTitle(QStringLiteral("Podaj nazwę katalogu"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setMinimumWidth(360);
@@ -24,7 +24,7 @@ Tnowagrupa_frm::Tnowagrupa_frm(QueryModule& db, Prompter& prompter, QWidget* par
     zapisz_btn_ = new QPushButton(QStringLiteral(" Zapisz "));
     anuluj_btn_ = new QPushButton(QStringLiteral("Anuluj "));
     zapisz_btn_->setDefault(true);
-    connect(zapisz_btn_, &QPushButton::clicked, this, &Tnowagrupa_frm::zapisz_btnClick);
+    connect(zapisz_btn_, &QPushButton::clicked, this, &NewFolderDialog::zapisz_btnClick);
     connect(anuluj_btn_, &QPushButton::clicked, this, &QDialog::reject);
 
     status_ = new QStatusBar;
@@ -50,16 +50,16 @@ Tnowagrupa_frm::Tnowagrupa_frm(QueryModule& db, Prompter& prompter, QWidget* par
     layout->addWidget(status_);
 }
 
-void Tnowagrupa_frm::set_actparent(const TActParentText& record) {
+void NewFolderDialog::set_actparent(const TActParentText& record) {
     actparent_ = record;
     status_->showMessage(QStringLiteral("Katalog nadrzędny: ") + record.selected_text);
 }
 
-void Tnowagrupa_frm::get_tmpkanaltree(TKanalTree& row) const {
+void NewFolderDialog::get_tmpkanaltree(TKanalTree& row) const {
     row = tmpkanaltree_;
 }
 
-void Tnowagrupa_frm::zapisz_btnClick() {
+void NewFolderDialog::zapisz_btnClick() {
     const QString name = nazwa_edt_->text().trimmed();
     if (name.isEmpty()) {
         prompter_.show_message(this, QStringLiteral("Podaj nazwe katalogu"));

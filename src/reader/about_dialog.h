@@ -1,3 +1,4 @@
+// AboutDialog (formerly Tdisclaimer_frm)
 #pragma once
 
 #include <QDialog>
@@ -28,10 +29,10 @@ class SiteLabel : public QLabel {
 
 // "O programie": the product line with the program's version, the maker, the
 // product web site and the installation id.
-class Tdisclaimer_frm : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
   public:
-    Tdisclaimer_frm(const QString& installation_id, QWidget* parent = nullptr);
+    AboutDialog(const QString& installation_id, QWidget* parent = nullptr);
 
     QString product_line() const { return product_->text(); }
     QString installation_id_text() const { return id_->text(); }

@@ -1,10 +1,10 @@
 // Building the main window's widgets, menus and tool bars.
-#include "reader/MainForm.h"
+#include "reader/main_window.h"
 
 #include "integration/folders.h"
 #include "integration/settings_file.h"
 #include "reader/display_pane.h"
-#include "reader/form_style.h"
+#include "reader/window_font.h"
 #include "reader/item_actions.h"
 #include "reader/item_list_model.h"
 #include "reader/tray.h"
@@ -80,9 +80,9 @@ QWebEngineView* quiet_web_view() {
 
 } // namespace
 
-void TfrmMain::build_window() {
+void MainWindow::build_window() {
     setObjectName(QStringLiteral("TfrmMain"));
-    apply_form_font(this);
+    apply_window_font(this);
     resize(1022, 702);
     build_menus();
 
@@ -119,7 +119,7 @@ void TfrmMain::build_window() {
     build_tree_commands();
 }
 
-void TfrmMain::build_menus() {
+void MainWindow::build_menus() {
     QMenu* plik = menuBar()->addMenu(QStringLiteral("Plik"));
     plik->addAction(QStringLiteral("Importuj kanały z pliku OPML..."), this,
                     [this] { importuj_opml(); });
@@ -144,7 +144,7 @@ void TfrmMain::build_menus() {
     pomoc->addAction(QStringLiteral("Kontakt"), this, [this] { open_contact(); });
 }
 
-QWidget* TfrmMain::build_top_panel() {
+QWidget* MainWindow::build_top_panel() {
     top_toolbar_ = new QToolBar;
     top_toolbar_->setIconSize(QSize(32, 32));
     top_toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -188,7 +188,7 @@ QWidget* TfrmMain::build_top_panel() {
     return panel;
 }
 
-QWidget* TfrmMain::build_navigation_pane() {
+QWidget* MainWindow::build_navigation_pane() {
     nav_toolbox_ = new QToolBox;
     nav_toolbox_->addItem(build_channels_page(), QStringLiteral("Kanały"));
     nav_toolbox_->addItem(build_search_page(), QStringLiteral("Wyszukiwanie"));
@@ -196,7 +196,7 @@ QWidget* TfrmMain::build_navigation_pane() {
     return nav_toolbox_;
 }
 
-QWidget* TfrmMain::build_channels_page() {
+QWidget* MainWindow::build_channels_page() {
     tree_toolbar_ = small_toolbar();
     tree_ = new ChannelTree(db_, state_);
 
@@ -216,7 +216,7 @@ QWidget* TfrmMain::build_channels_page() {
     return column(tree_toolbar_, tree_, foot);
 }
 
-QWidget* TfrmMain::build_search_page() {
+QWidget* MainWindow::build_search_page() {
     search_edit_ = new QLineEdit;
     search_title_chk_ = new QCheckBox(QStringLiteral("W tytule"));
     search_title_chk_->setChecked(true);
@@ -235,7 +235,7 @@ QWidget* TfrmMain::build_search_page() {
     return page;
 }
 
-QWidget* TfrmMain::build_list_panel() {
+QWidget* MainWindow::build_list_panel() {
     list_toolbar_ = small_toolbar();
     build_grid();
     build_bookmark_menu();
@@ -244,7 +244,7 @@ QWidget* TfrmMain::build_list_panel() {
     return list_panel_;
 }
 
-void TfrmMain::build_grid() {
+void MainWindow::build_grid() {
     items_model_ = new ItemListModel(db_, this);
     grid_ = new QTableView;
     grid_->setModel(items_model_);
@@ -279,7 +279,7 @@ void TfrmMain::build_grid() {
     connect(&timer1_, &QTimer::timeout, this, [this] { dsp_sel_item(); });
 }
 
-void TfrmMain::build_bookmark_menu() {
+void MainWindow::build_bookmark_menu() {
     bookmark_menu_ = new QMenu(this);
     for (int n = 1; n <= 5; ++n)
         bookmark_acts_.append(
@@ -296,7 +296,7 @@ void TfrmMain::build_bookmark_menu() {
     });
 }
 
-void TfrmMain::build_list_commands() {
+void MainWindow::build_list_commands() {
     item_actions_ = std::make_unique<ItemActions>(*this);
     ItemActions* actions = item_actions_.get();
     const struct {
@@ -336,7 +336,7 @@ void TfrmMain::build_list_commands() {
     list_acts_.last()->setVisible(false);
 }
 
-QWidget* TfrmMain::build_filter_row() {
+QWidget* MainWindow::build_filter_row() {
     filter_edit_ = new QLineEdit;
     filter_combo_ = new QComboBox;
     date_from_ = new QDateEdit;
@@ -365,14 +365,14 @@ QWidget* TfrmMain::build_filter_row() {
     return row;
 }
 
-QWidget* TfrmMain::build_display_tabs() {
+QWidget* MainWindow::build_display_tabs() {
     tabs_ = new QTabWidget;
     tabs_->addTab(build_description_tab(), QStringLiteral("Opis"));
     tabs_->addTab(build_page_tab(), QStringLiteral("Strona"));
     return tabs_;
 }
 
-QWidget* TfrmMain::build_description_tab() {
+QWidget* MainWindow::build_description_tab() {
     QToolBar* bar = small_toolbar();
     bar->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
                    QStringLiteral("Drukuj"), this, [this] { print_preview(display_pane_, this); });
@@ -388,7 +388,7 @@ QWidget* TfrmMain::build_description_tab() {
     return column(bar, display_pane_);
 }
 
-QWidget* TfrmMain::build_page_tab() {
+QWidget* MainWindow::build_page_tab() {
     QToolBar* bar = small_toolbar();
     address_edit_ = new QLineEdit;
     const struct {
@@ -436,7 +436,7 @@ QWidget* TfrmMain::build_page_tab() {
     return column(bar, page_container_);
 }
 
-void TfrmMain::build_tree_commands() {
+void MainWindow::build_tree_commands() {
     tree_commands_ = std::make_unique<TreeCommands>(*this);
     tree_menu_ = new QMenu(this);
     struct Command {
@@ -470,13 +470,13 @@ void TfrmMain::build_tree_commands() {
             [this](QTreeWidgetItem* target) { tree_commands_->kanalTreeDragDrop(target); });
 }
 
-void TfrmMain::build_status_bar() {
+void MainWindow::build_status_bar() {
     status_panel_ = new QLabel;
     status_panel_->setMinimumWidth(50);
     statusBar()->addWidget(status_panel_);
 }
 
-void TfrmMain::apply_icons() {
+void MainWindow::apply_icons() {
     setWindowIcon(icons_.logo);
     tree_->set_icons(icons_.tree);
     for (int i = 0; i < top_acts_.size(); ++i)

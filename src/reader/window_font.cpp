@@ -1,19 +1,19 @@
-#include "reader/form_style.h"
+#include "reader/window_font.h"
 
 #include <QStringList>
 #include <QWidget>
 
 namespace newsvane {
 
-QFont form_font() {
+QFont window_font() {
     QFont font;
     font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
     font.setPointSize(8);
     return font;
 }
 
-void apply_form_font(QWidget* widget) {
-    widget->setFont(form_font());
+void apply_window_font(QWidget* widget) {
+    widget->setFont(window_font());
 }
 
 } // namespace newsvane

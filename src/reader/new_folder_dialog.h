@@ -1,3 +1,4 @@
+// NewFolderDialog (formerly Tnowagrupa_frm)
 #pragma once
 
 #include "reader/act_parent_text.h"
@@ -16,10 +17,10 @@ class QueryModule;
 
 // "Podaj nazwę katalogu": names a new folder under the selected node and
 // stores it as a new tree row.
-class Tnowagrupa_frm : public QDialog {
+class NewFolderDialog : public QDialog {
     Q_OBJECT
   public:
-    Tnowagrupa_frm(QueryModule& db, Prompter& prompter, QWidget* parent = nullptr);
+    NewFolderDialog(QueryModule& db, Prompter& prompter, QWidget* parent = nullptr);
 
     void set_actparent(const TActParentText& record);
     // The stored row, after the dialog closed with OK.

@@ -1,7 +1,7 @@
-#include "reader/frmDiscl.h"
+#include "reader/about_dialog.h"
 
 #include "integration/server_addresses.h"
-#include "reader/form_style.h"
+#include "reader/window_font.h"
 
 #include <QDesktopServices>
 #include <QGroupBox>
@@ -42,16 +42,16 @@ void SiteLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
 }
 
-Tdisclaimer_frm::Tdisclaimer_frm(const QString& installation_id, QWidget* parent)
+AboutDialog::AboutDialog(const QString& installation_id, QWidget* parent)
     : QDialog(parent) {
-    apply_form_font(this);
+    apply_window_font(this);
     setWindowTitle(QStringLiteral("O programie"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setMinimumWidth(380);
 
     auto* group = new QGroupBox(QStringLiteral("Informacje o programie"));
     product_ = new QLabel(about_product_line());
-    QFont big = form_font();
+    QFont big = window_font();
     big.setPointSize(12);
     big.setBold(true);
     product_->setFont(big);
