@@ -12,8 +12,8 @@
 #include "storage/connections.h"
 #include "storage/counters.h"
 #include "storage/relauncher.h"
-#include "wizard/kreator_kanal2_form.h"
-#include "wizard/splash_form.h"
+#include "wizard/channel_wizard.h"
+#include "wizard/splash_window.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -26,7 +26,7 @@
 #include "storage/sql_error.h"
 #include "wizard/catalog_refresh.h"
 #include "wizard/opml.h"
-#include "wizard/splash_form.h"
+#include "wizard/splash_window.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "storage/tree_store.h"
 #include "wizard/catalog_file.h"
 #include "wizard/catalog_refresh.h"
-#include "wizard/splash_form.h"
+#include "wizard/splash_window.h"
 
 #include "integration/settings_file.h"
 
@@ -188,7 +188,7 @@ TEST_P(CatalogRefreshTest, FailedDownloadOrEmptyAddressChangesNothing) {
 TEST_P(CatalogRefreshTest, SplashRefreshesTheCatalogAndReportsEachStep) {
     write_setting(QStringLiteral("serwer"), QStringLiteral("katalog"),
                   catalog_file(catalog(entry(41, "Pierwszy") + entry(42, "Drugi"))));
-    Tsplash_frm splash(db());
+    SplashWindow splash(db());
     splash.Timer1Timer();
     EXPECT_EQ(splash.messages(),
               (QStringList{QStringLiteral("Witaj"), QStringLiteral("Uruchamiam program"),
@@ -205,7 +205,7 @@ TEST_P(CatalogRefreshTest, SplashWithoutConnectionRefreshesNothing) {
     write_setting(QStringLiteral("serwer"), QStringLiteral("katalog"),
                   catalog_file(catalog(entry(41, "Pierwszy"))));
     db().set_catalog_refreshed(1);
-    Tsplash_frm splash(db(), nullptr, [] { return false; });
+    SplashWindow splash(db(), nullptr, [] { return false; });
     splash.Timer1Timer();
     EXPECT_EQ(splash.messages(),
               (QStringList{QStringLiteral("Witaj"), QStringLiteral("Brak połączenia")}));

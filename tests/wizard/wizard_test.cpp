@@ -5,7 +5,7 @@
 #include "feeds/feed_reader.h"
 #include "storage/channel_store.h"
 #include "storage/tree_store.h"
-#include "wizard/kreator_kanal2_form.h"
+#include "wizard/channel_wizard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,8 +27,8 @@ class WizardTest : public StorageTest {
         open();
     }
 
-    std::unique_ptr<Tkreator_kanal2_frm> make_wizard() {
-        auto wizard = std::make_unique<Tkreator_kanal2_frm>(db());
+    std::unique_ptr<ChannelWizard> make_wizard() {
+        auto wizard = std::make_unique<ChannelWizard>(db());
         wizard->set_message_sink([this](QWidget*, const QString& text) { messages_.append(text); });
         wizard->show();
         return wizard;
@@ -125,7 +125,7 @@ TEST_P(WizardTest, InitialAddressLosesALeadingFeedPrefix) {
         {"   ", "http://"},
     };
     for (const auto& [given, shown] : cases) {
-        Tkreator_kanal2_frm wizard(db());
+        ChannelWizard wizard(db());
         wizard.set_adres(QString::fromUtf8(given));
         EXPECT_EQ(wizard.adres_edt()->text(), QString::fromUtf8(shown)) << given;
     }

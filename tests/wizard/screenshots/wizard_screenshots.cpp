@@ -8,8 +8,8 @@
 #include "storage/channel_store.h"
 #include "storage/tree_store.h"
 #include "support/temp_home.h"
-#include "wizard/kreator_kanal2_form.h"
-#include "wizard/splash_form.h"
+#include "wizard/channel_wizard.h"
+#include "wizard/splash_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     folder.kanal_parent = kTreeRootId;
     save_tree_row(db, folder);
 
-    Tkreator_kanal2_frm wizard(db);
+    ChannelWizard wizard(db);
     wizard.set_message_sink([](QWidget*, const QString& text) {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     });
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         wizard.folder_tree()->findItems(QStringLiteral("Moje kanały"), Qt::MatchRecursive).first());
     save(wizard, target, "wizard-4-folder.png");
 
-    Tsplash_frm splash(db);
+    SplashWindow splash(db);
     splash.show();
     splash.pokaz_komunikat(QStringLiteral("Sprawdzam czy pojawiły się nowe kanały"));
     save(splash, target, "splash.png");

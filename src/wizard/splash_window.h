@@ -1,3 +1,4 @@
+// SplashWindow (formerly Tsplash_frm)
 #pragma once
 
 #include "wizard/catalog_refresh.h"
@@ -16,11 +17,11 @@ class QueryModule;
 
 // The splash window the reader shows while it starts: it tests the network
 // and, when there is a connection, runs the catalog refresh.
-class Tsplash_frm : public QWidget {
+class SplashWindow : public QWidget {
     Q_OBJECT
   public:
     // network_test tells whether there is a connection (check_network by default).
-    explicit Tsplash_frm(QueryModule& db, QWidget* parent = nullptr,
+    explicit SplashWindow(QueryModule& db, QWidget* parent = nullptr,
                          const std::function<bool()>& network_test = {});
 
     // Shows a message line and paints it at once.

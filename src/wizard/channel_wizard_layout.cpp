@@ -3,7 +3,7 @@
 // status bar.
 #include "integration/choice_tables.h"
 #include "integration/folders.h"
-#include "wizard/kreator_kanal2_form.h"
+#include "wizard/channel_wizard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +36,7 @@ QLabel* bold_label(const QString& text) {
 
 } // namespace
 
-void Tkreator_kanal2_frm::build_window() {
+void ChannelWizard::build_window() {
     setWindowTitle(QStringLiteral("Kreator "));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -87,7 +87,7 @@ void Tkreator_kanal2_frm::build_window() {
     outer->addWidget(status_bar_);
 }
 
-QWidget* Tkreator_kanal2_frm::build_header() {
+QWidget* ChannelWizard::build_header() {
     auto* header = new QWidget;
     caption_lbl_ = bold_label(QString());
     opis1_lbl_ = new QLabel;
@@ -104,7 +104,7 @@ QWidget* Tkreator_kanal2_frm::build_header() {
     return header;
 }
 
-QWidget* Tkreator_kanal2_frm::build_page0() {
+QWidget* ChannelWizard::build_page0() {
     auto* page = new QWidget;
     katalog_tree_ = new QTreeWidget;
     katalog_tree_->setHeaderHidden(true);
@@ -139,7 +139,7 @@ QWidget* Tkreator_kanal2_frm::build_page0() {
     return page;
 }
 
-QWidget* Tkreator_kanal2_frm::build_page1() {
+QWidget* ChannelWizard::build_page1() {
     auto* page = new QWidget;
     progress_ = new QProgressBar;
     progress_->setRange(0, 100);
@@ -157,7 +157,7 @@ QWidget* Tkreator_kanal2_frm::build_page1() {
     return page;
 }
 
-QWidget* Tkreator_kanal2_frm::build_page2() {
+QWidget* ChannelWizard::build_page2() {
     auto* page = new QWidget;
     wybrane_lst_ = new QListWidget;
     wybrane_lst_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -169,7 +169,7 @@ QWidget* Tkreator_kanal2_frm::build_page2() {
     return page;
 }
 
-QWidget* Tkreator_kanal2_frm::build_page3() {
+QWidget* ChannelWizard::build_page3() {
     auto* page = new QWidget;
     grupy_tree_ = new QTreeWidget;
     grupy_tree_->setHeaderHidden(true);

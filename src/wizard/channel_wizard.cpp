@@ -1,4 +1,4 @@
-#include "wizard/kreator_kanal2_form.h"
+#include "wizard/channel_wizard.h"
 
 #include "feeds/feed_discovery.h"
 #include "integration/choice_tables.h"
@@ -46,7 +46,7 @@ const char* const kOpisLines[][2] = {
 
 } // namespace
 
-Tkreator_kanal2_frm::Tkreator_kanal2_frm(QueryModule& db, QWidget* parent)
+ChannelWizard::ChannelWizard(QueryModule& db, QWidget* parent)
     : QDialog(parent), db_(db) {
     build_window();
     load_icons();
@@ -61,9 +61,9 @@ Tkreator_kanal2_frm::Tkreator_kanal2_frm(QueryModule& db, QWidget* parent)
     show_page(0);
 }
 
-Tkreator_kanal2_frm::~Tkreator_kanal2_frm() = default;
+ChannelWizard::~ChannelWizard() = default;
 
-void Tkreator_kanal2_frm::set_adres(const QString& address) {
+void ChannelWizard::set_adres(const QString& address) {
     QString text = address.trimmed();
     if (text.isEmpty())
         return;
@@ -72,29 +72,29 @@ void Tkreator_kanal2_frm::set_adres(const QString& address) {
     adres_edt_->setText(text);
 }
 
-QString Tkreator_kanal2_frm::step_caption() const {
+QString ChannelWizard::step_caption() const {
     return QStringLiteral("Krok ") + QString::number(current_page_ + 1) + QStringLiteral(" z ") +
            QString::number(kPageCount);
 }
 
-QString Tkreator_kanal2_frm::status_text() const {
+QString ChannelWizard::status_text() const {
     return status_lbl_->text();
 }
 
-QString Tkreator_kanal2_frm::opis_line(int line) const {
+QString ChannelWizard::opis_line(int line) const {
     const QLabel* labels[] = {opis1_lbl_, opis2_lbl_, opis3_lbl_};
     return line >= 1 && line <= 3 ? labels[line - 1]->text() : QString();
 }
 
-QString Tkreator_kanal2_frm::description_title() const {
+QString ChannelWizard::description_title() const {
     return opis_title_lbl_->text();
 }
 
-QString Tkreator_kanal2_frm::description_text() const {
+QString ChannelWizard::description_text() const {
     return opis_text_lbl_->text();
 }
 
-void Tkreator_kanal2_frm::message(const QString& text) {
+void ChannelWizard::message(const QString& text) {
     // The box needs the normal pointer, also while a page change shows the hourglass.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
@@ -104,26 +104,26 @@ void Tkreator_kanal2_frm::message(const QString& text) {
         QMessageBox::information(this, QStringLiteral("Newsvane"), text);
 }
 
-BlockingRunner Tkreator_kanal2_frm::runner() {
+BlockingRunner ChannelWizard::runner() {
     return responsive_runner([this] { return cancel_requested_; });
 }
 
-void Tkreator_kanal2_frm::show_page(int page) {
+void ChannelWizard::show_page(int page) {
     pages_->setCurrentIndex(page);
 }
 
-void Tkreator_kanal2_frm::gen_opis() {
+void ChannelWizard::gen_opis() {
     const int page = qBound(0, current_page_, kPageCount - 1);
     opis1_lbl_->setText(QString::fromUtf8(kOpisLines[page][0]));
     opis2_lbl_->setText(QString::fromUtf8(kOpisLines[page][1]));
 }
 
-void Tkreator_kanal2_frm::klawisze(bool enabled) {
+void ChannelWizard::klawisze(bool enabled) {
     wstecz_btn_->setEnabled(enabled);
     dalej_btn_->setEnabled(enabled);
 }
 
-void Tkreator_kanal2_frm::DalejClick() {
+void ChannelWizard::DalejClick() {
     if (busy_)
         return;
     WaitCursor wait;
@@ -140,7 +140,7 @@ void Tkreator_kanal2_frm::DalejClick() {
     }
 }
 
-void Tkreator_kanal2_frm::WsteczClick() {
+void ChannelWizard::WsteczClick() {
     if (busy_ || current_page_ == 0)
         return;
     previous_page_ = current_page_;
@@ -149,11 +149,11 @@ void Tkreator_kanal2_frm::WsteczClick() {
     steruj_dzialaniem();
 }
 
-void Tkreator_kanal2_frm::AnulujClick() {
+void ChannelWizard::AnulujClick() {
     reject();
 }
 
-void Tkreator_kanal2_frm::reject() {
+void ChannelWizard::reject() {
     if (searching_) {
         // The search notices the request and ends; the window closes then.
         cancel_requested_ = true;
@@ -164,7 +164,7 @@ void Tkreator_kanal2_frm::reject() {
     QDialog::reject();
 }
 
-void Tkreator_kanal2_frm::done(int result) {
+void ChannelWizard::done(int result) {
     try {
         clear_new_channel_flags(db_);
     } catch (const SqlError& error) {
@@ -173,7 +173,7 @@ void Tkreator_kanal2_frm::done(int result) {
     QDialog::done(result);
 }
 
-void Tkreator_kanal2_frm::steruj_dzialaniem() {
+void ChannelWizard::steruj_dzialaniem() {
     caption_lbl_->setText(step_caption());
     gen_opis();
     const int p = previous_page_;
@@ -194,7 +194,7 @@ void Tkreator_kanal2_frm::steruj_dzialaniem() {
     }
 }
 
-void Tkreator_kanal2_frm::wyszukaj_adresy_na_stronie(const QString& address) {
+void ChannelWizard::wyszukaj_adresy_na_stronie(const QString& address) {
     klawisze(false);
     fill_address_grid({});
     searching_ = true;
@@ -238,7 +238,7 @@ void Tkreator_kanal2_frm::wyszukaj_adresy_na_stronie(const QString& address) {
     klawisze(true);
 }
 
-void Tkreator_kanal2_frm::fill_address_grid(const QStringList& addresses) {
+void ChannelWizard::fill_address_grid(const QStringList& addresses) {
     adres_grid_->setRowCount(0);
     adres_grid_->setRowCount(int(addresses.size()));
     for (int row = 0; row < addresses.size(); ++row) {
@@ -252,7 +252,7 @@ void Tkreator_kanal2_frm::fill_address_grid(const QStringList& addresses) {
     }
 }
 
-QStringList Tkreator_kanal2_frm::ticked_addresses() const {
+QStringList ChannelWizard::ticked_addresses() const {
     QStringList addresses;
     for (int row = 0; row < adres_grid_->rowCount(); ++row)
         if (adres_grid_->item(row, 0)->checkState() == Qt::Checked)
@@ -260,12 +260,12 @@ QStringList Tkreator_kanal2_frm::ticked_addresses() const {
     return addresses;
 }
 
-void Tkreator_kanal2_frm::fill_chosen_list() {
+void ChannelWizard::fill_chosen_list() {
     wybrane_lst_->clear();
     wybrane_lst_->addItems(ticked_addresses());
 }
 
-void Tkreator_kanal2_frm::run_catalog_road() {
+void ChannelWizard::run_catalog_road() {
     busy_ = true;
     klawisze(false);
     anuluj_btn_->setEnabled(false);
@@ -279,7 +279,7 @@ void Tkreator_kanal2_frm::run_catalog_road() {
     busy_ = false;
 }
 
-void Tkreator_kanal2_frm::run_address_road() {
+void ChannelWizard::run_address_road() {
     busy_ = true;
     klawisze(false);
     anuluj_btn_->setEnabled(false);
@@ -293,7 +293,7 @@ void Tkreator_kanal2_frm::run_address_road() {
     busy_ = false;
 }
 
-std::optional<TKanalTree> Tkreator_kanal2_frm::run_folder_dialog(const TActParentText& place) {
+std::optional<TKanalTree> ChannelWizard::run_folder_dialog(const TActParentText& place) {
     if (folder_dialog_)
         return folder_dialog_(this, place);
     bool ok = false;
@@ -313,7 +313,7 @@ std::optional<TKanalTree> Tkreator_kanal2_frm::run_folder_dialog(const TActParen
 
 bool uruchom_kreator_kanalu(QueryModule& db, QWidget* parent, const QString& address,
                             MessageSink messages, FolderDialogRunner folder_dialog) {
-    Tkreator_kanal2_frm wizard(db, parent);
+    ChannelWizard wizard(db, parent);
     wizard.set_message_sink(std::move(messages));
     wizard.set_folder_dialog(std::move(folder_dialog));
     wizard.set_adres(address);

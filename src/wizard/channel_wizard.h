@@ -1,3 +1,4 @@
+// ChannelWizard (formerly Tkreator_kanal2_frm)
 #pragma once
 
 #include "reader/act_parent_text.h"
@@ -36,13 +37,13 @@ using FolderDialogRunner =
 
 // "Kreator ": the channel wizard. Five pages; the catalog road adds the ticked
 // catalog channels, the address road the feeds found for a typed address.
-class Tkreator_kanal2_frm : public QDialog {
+class ChannelWizard : public QDialog {
     Q_OBJECT
   public:
     static constexpr int kPageCount = 5;
 
-    explicit Tkreator_kanal2_frm(QueryModule& db, QWidget* parent = nullptr);
-    ~Tkreator_kanal2_frm() override;
+    explicit ChannelWizard(QueryModule& db, QWidget* parent = nullptr);
+    ~ChannelWizard() override;
 
     // The address handed over by the caller; a leading "feed:" is removed.
     void set_adres(const QString& address);

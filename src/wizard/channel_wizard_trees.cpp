@@ -4,7 +4,7 @@
 #include "integration/log.h"
 #include "storage/channel_store.h"
 #include "storage/sql_error.h"
-#include "wizard/kreator_kanal2_form.h"
+#include "wizard/channel_wizard.h"
 
 #include <QDir>
 #include <QHash>
@@ -107,7 +107,7 @@ void expand_with_ancestors(QTreeWidgetItem* item) {
 
 } // namespace
 
-void Tkreator_kanal2_frm::load_icons() {
+void ChannelWizard::load_icons() {
     const QDir folder(program_file(QStringLiteral("img/icons/tree")));
     icons_.clear();
     for (int n = 0; n <= kNewEntryIcon; ++n) {
@@ -119,7 +119,7 @@ void Tkreator_kanal2_frm::load_icons() {
     }
 }
 
-QIcon Tkreator_kanal2_frm::node_icon(int normal, int selected) const {
+QIcon ChannelWizard::node_icon(int normal, int selected) const {
     if (normal >= icons_.size() || icons_.at(normal).isNull())
         return {};
     QIcon icon;
@@ -131,7 +131,7 @@ QIcon Tkreator_kanal2_frm::node_icon(int normal, int selected) const {
     return icon;
 }
 
-void Tkreator_kanal2_frm::fill_catalog_tree() {
+void ChannelWizard::fill_catalog_tree() {
     catalog_rows_.clear();
     try {
         load_tree_list(db_, catalog_rows_, 3);
@@ -161,7 +161,7 @@ void Tkreator_kanal2_frm::fill_catalog_tree() {
         katalog_tree_->setCurrentItem(first_new);
 }
 
-void Tkreator_kanal2_frm::fill_folder_tree() {
+void ChannelWizard::fill_folder_tree() {
     folder_rows_.clear();
     try {
         load_tree_list(db_, folder_rows_, 2);
@@ -173,7 +173,7 @@ void Tkreator_kanal2_frm::fill_folder_tree() {
     }).fill();
 }
 
-int Tkreator_kanal2_frm::liczba_zaznaczonych_nodow() const {
+int ChannelWizard::liczba_zaznaczonych_nodow() const {
     int count = 0;
     for (QTreeWidgetItemIterator it(katalog_tree_); *it != nullptr; ++it)
         if ((*it)->data(0, Qt::CheckStateRole).isValid() && (*it)->checkState(0) == Qt::Checked)
@@ -181,7 +181,7 @@ int Tkreator_kanal2_frm::liczba_zaznaczonych_nodow() const {
     return count;
 }
 
-void Tkreator_kanal2_frm::katalog_treeItemPressed(QTreeWidgetItem* item) {
+void ChannelWizard::katalog_treeItemPressed(QTreeWidgetItem* item) {
     if (item == nullptr || !item->data(0, Qt::CheckStateRole).isValid())
         return;
     const TKanalTree* row = find_row(catalog_rows_, item->data(0, kIdRole).toInt());
@@ -191,7 +191,7 @@ void Tkreator_kanal2_frm::katalog_treeItemPressed(QTreeWidgetItem* item) {
     pobierz_dane_dla_kanalu_newsvane();
 }
 
-void Tkreator_kanal2_frm::pobierz_dane_dla_kanalu_newsvane() {
+void ChannelWizard::pobierz_dane_dla_kanalu_newsvane() {
     katalog_tree_->setFocus();
     QTreeWidgetItem* item = katalog_tree_->currentItem();
     TKanalTree row;
@@ -214,7 +214,7 @@ void Tkreator_kanal2_frm::pobierz_dane_dla_kanalu_newsvane() {
     }
 }
 
-void Tkreator_kanal2_frm::dodaj_katalog_btnClick() {
+void ChannelWizard::dodaj_katalog_btnClick() {
     QTreeWidgetItem* item = grupy_tree_->currentItem();
     if (item == nullptr) {
         message(QStringLiteral("Zaznacz jakąś gałąź w drzewku"));
@@ -242,7 +242,7 @@ void Tkreator_kanal2_frm::dodaj_katalog_btnClick() {
     select_folder_named(made->kanal_nazwa);
 }
 
-void Tkreator_kanal2_frm::select_folder_named(const QString& name) {
+void ChannelWizard::select_folder_named(const QString& name) {
     for (QTreeWidgetItemIterator it(grupy_tree_); *it != nullptr; ++it) {
         if ((*it)->text(0).compare(name, Qt::CaseInsensitive) == 0) {
             grupy_tree_->setCurrentItem(*it);

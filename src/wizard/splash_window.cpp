@@ -1,4 +1,4 @@
-#include "wizard/splash_form.h"
+#include "wizard/splash_window.h"
 
 #include "integration/folders.h"
 #include "integration/log.h"
@@ -32,7 +32,7 @@ QLabel* big_label(const QString& text, int point_size, bool bold) {
 
 } // namespace
 
-Tsplash_frm::Tsplash_frm(QueryModule& db, QWidget* parent,
+SplashWindow::SplashWindow(QueryModule& db, QWidget* parent,
                          const std::function<bool()>& network_test)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       db_(db) {
@@ -68,19 +68,19 @@ Tsplash_frm::Tsplash_frm(QueryModule& db, QWidget* parent,
     pokaz_komunikat(QStringLiteral("Witaj"));
 }
 
-void Tsplash_frm::showEvent(QShowEvent* event) {
+void SplashWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     timer1_.start();
 }
 
-void Tsplash_frm::pokaz_komunikat(const QString& text) {
+void SplashWindow::pokaz_komunikat(const QString& text) {
     messages_.append(text);
     komunikat_lbl_->setText(text);
     komunikat_lbl_->repaint();
     QCoreApplication::processEvents();
 }
 
-void Tsplash_frm::Timer1Timer() {
+void SplashWindow::Timer1Timer() {
     timer1_.stop();
     if (!connected_) {
         pokaz_komunikat(QStringLiteral("Brak połączenia"));
@@ -110,9 +110,9 @@ void Tsplash_frm::Timer1Timer() {
 }
 
 void pokaz_splash(QueryModule& db) {
-    Tsplash_frm splash(db);
+    SplashWindow splash(db);
     QEventLoop loop;
-    QObject::connect(&splash, &Tsplash_frm::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&splash, &SplashWindow::finished, &loop, &QEventLoop::quit);
     splash.show();
     loop.exec();
 }
