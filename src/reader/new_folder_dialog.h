@@ -1,7 +1,7 @@
 // NewFolderDialog (formerly Tnowagrupa_frm)
 #pragma once
 
-#include "reader/act_parent_text.h"
+#include "storage/act_parent_text.h"
 #include "storage/tree_store.h"
 
 #include <QDialog>

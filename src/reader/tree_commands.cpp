@@ -2,7 +2,7 @@
 
 #include "integration/log.h"
 #include "reader/main_window.h"
-#include "reader/act_parent_text.h"
+#include "storage/act_parent_text.h"
 #include "reader/new_folder_dialog.h"
 #include "reader/prompter.h"
 #include "reader/yes_no_dialog.h"

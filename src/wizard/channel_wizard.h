@@ -1,7 +1,7 @@
 // ChannelWizard (formerly Tkreator_kanal2_frm)
 #pragma once
 
-#include "reader/act_parent_text.h"
+#include "storage/act_parent_text.h"
 #include "storage/tree_store.h"
 #include "wizard/channel_roads.h"
 
