@@ -11,8 +11,7 @@
 
 namespace {
 
-bool render(const QString& svg, const QString& ico)
-{
+bool render(const QString& svg, const QString& ico) {
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         return false;
@@ -28,8 +27,7 @@ bool render(const QString& svg, const QString& ico)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc != 3) {

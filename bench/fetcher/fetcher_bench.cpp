@@ -11,9 +11,9 @@
 // fetcher_bench [RUNS] [mariadb]  (mariadb: also passes against the MariaDB
 // server named by NEWSVANE_TEST_MYSQL_* as exported by /work/svc/env.sh)
 
-#include "storage/query_module.h"
-#include "storage/connections.h"
 #include "storage/channel_store.h"
+#include "storage/connections.h"
+#include "storage/query_module.h"
 #include "storage/tree_store.h"
 
 #include <httplib.h>

@@ -5,10 +5,10 @@
 // storage_bench [channels] [items per channel]   (default 100 1000)
 // MariaDB comes from NEWSVANE_TEST_MYSQL_PORT / _USER / _PASSWORD (127.0.0.1,
 // a database of its own, dropped afterwards); without them only SQLite runs.
-#include "storage/query_module.h"
 #include "storage/connections.h"
 #include "storage/db_values.h"
 #include "storage/item_store.h"
+#include "storage/query_module.h"
 
 #include <QCoreApplication>
 #include <QDir>

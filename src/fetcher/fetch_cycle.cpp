@@ -7,9 +7,9 @@
 #include "integration/folders.h"
 #include "integration/log.h"
 #include "integration/settings_file.h"
-#include "storage/query_module.h"
 #include "storage/channel_store.h"
 #include "storage/item_store.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // that are due, then the reader is told and the program ends.
 #include "fetcher/fetch_cycle.h"
 #include "integration/log.h"
-#include "storage/query_module.h"
 #include "storage/connections.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 
 #include <QCoreApplication>

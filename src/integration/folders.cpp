@@ -38,8 +38,8 @@ QString installation_files_folder_for(const QString& programs) {
     return folder.absolutePath();
 }
 
-QString choose_home_folder(const QString& env_home, const QString& programs,
-                           bool programs_writable, const QString& data_home) {
+QString choose_home_folder(const QString& env_home, const QString& programs, bool programs_writable,
+                           const QString& data_home) {
     if (!env_home.isEmpty())
         return QDir(env_home).absolutePath();
     if (programs_writable)
@@ -57,9 +57,8 @@ void prepare_home_folder(const QString& home, const QString& defaults) {
 
 QString home_folder() {
     const QString programs = program_folder();
-    const QString home =
-        choose_home_folder(qEnvironmentVariable("NEWSVANE_HOME"), programs,
-                           QFileInfo(programs).isWritable(), xdg_data_home());
+    const QString home = choose_home_folder(qEnvironmentVariable("NEWSVANE_HOME"), programs,
+                                            QFileInfo(programs).isWritable(), xdg_data_home());
     // A per-user folder is made on first use, with the default settings.
     if (home != programs && qEnvironmentVariableIsEmpty("NEWSVANE_HOME") &&
         !QFileInfo::exists(QDir(home).filePath(QStringLiteral("sys.ini"))))

@@ -23,8 +23,8 @@ QString installation_files_folder_for(const QString& programs);
 // The per-installation folder: NEWSVANE_HOME when set, otherwise the program
 // folder when it is writable, otherwise <data_home>/newsvane
 // ($XDG_DATA_HOME/newsvane).
-QString choose_home_folder(const QString& env_home, const QString& programs,
-                           bool programs_writable, const QString& data_home);
+QString choose_home_folder(const QString& env_home, const QString& programs, bool programs_writable,
+                           const QString& data_home);
 // Creates a per-user installation folder with the default sys.ini of the
 // installation files in defaults (kept when there is one already).
 void prepare_home_folder(const QString& home, const QString& defaults);

@@ -20,16 +20,14 @@ namespace {
 
 using Key = QByteArray;
 
-QString config_folder()
-{
+QString config_folder() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty())
         base = QDir::home().filePath(QStringLiteral(".config"));
     return QDir(base).filePath(QStringLiteral("newsvane"));
 }
 
-std::optional<Key> read_key(const QString& path)
-{
+std::optional<Key> read_key(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -41,8 +39,7 @@ std::optional<Key> read_key(const QString& path)
 
 // Creates the key file exclusively with mode 0600; when another process won
 // the race, its key is read instead.
-std::optional<Key> create_key(const QString& path)
-{
+std::optional<Key> create_key(const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -61,8 +58,7 @@ std::optional<Key> create_key(const QString& path)
     return key;
 }
 
-std::optional<Key> user_key()
-{
+std::optional<Key> user_key() {
     if (sodium_init() < 0)
         return std::nullopt;
     const QString path = secret_key_path();
@@ -73,12 +69,15 @@ std::optional<Key> user_key()
 
 } // namespace
 
-QString secret_key_path() { return QDir(config_folder()).filePath(QStringLiteral("secret.key")); }
+QString secret_key_path() {
+    return QDir(config_folder()).filePath(QStringLiteral("secret.key"));
+}
 
-bool is_protected(const QString& stored) { return stored.startsWith(QLatin1String(kProtectedPrefix)); }
+bool is_protected(const QString& stored) {
+    return stored.startsWith(QLatin1String(kProtectedPrefix));
+}
 
-QString protect(const QString& text)
-{
+QString protect(const QString& text) {
     if (text.isEmpty())
         return {};
     const auto key = user_key();
@@ -94,12 +93,12 @@ QString protect(const QString& text)
     return QLatin1String(kProtectedPrefix) + QString::fromLatin1(sealed.toBase64());
 }
 
-QString unprotect(const QString& stored)
-{
+QString unprotect(const QString& stored) {
     if (!is_protected(stored))
         return stored;
-    const QByteArray sealed = QByteArray::fromBase64(
-        stored.mid(int(sizeof kProtectedPrefix) - 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray sealed =
+        QByteArray::fromBase64(stored.mid(int(sizeof kProtectedPrefix) - 1).toLatin1(),
+                               QByteArray::AbortOnBase64DecodingErrors);
     const qsizetype header = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     const auto key = user_key();
     if (!key || sealed.size() < header)

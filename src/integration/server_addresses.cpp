@@ -4,26 +4,35 @@
 
 namespace newsvane {
 
-QString server_address_key(ServerAddress which)
-{
+QString server_address_key(ServerAddress which) {
     switch (which) {
-    case ServerAddress::Catalog: return QStringLiteral("katalog");
-    case ServerAddress::Version: return QStringLiteral("wersja");
-    case ServerAddress::Installer: return QStringLiteral("instalator");
-    case ServerAddress::Banner: return QStringLiteral("baner");
-    case ServerAddress::StartPage: return QStringLiteral("start");
-    case ServerAddress::UsageCounter: return QStringLiteral("licznik");
-    case ServerAddress::LinkCounter: return QStringLiteral("licznik_linkow");
-    case ServerAddress::WebSite: return QStringLiteral("strona");
-    case ServerAddress::Contact: return QStringLiteral("kontakt");
-    case ServerAddress::PingHost1: return QStringLiteral("ping1");
-    case ServerAddress::PingHost2: return QStringLiteral("ping2");
+    case ServerAddress::Catalog:
+        return QStringLiteral("katalog");
+    case ServerAddress::Version:
+        return QStringLiteral("wersja");
+    case ServerAddress::Installer:
+        return QStringLiteral("instalator");
+    case ServerAddress::Banner:
+        return QStringLiteral("baner");
+    case ServerAddress::StartPage:
+        return QStringLiteral("start");
+    case ServerAddress::UsageCounter:
+        return QStringLiteral("licznik");
+    case ServerAddress::LinkCounter:
+        return QStringLiteral("licznik_linkow");
+    case ServerAddress::WebSite:
+        return QStringLiteral("strona");
+    case ServerAddress::Contact:
+        return QStringLiteral("kontakt");
+    case ServerAddress::PingHost1:
+        return QStringLiteral("ping1");
+    case ServerAddress::PingHost2:
+        return QStringLiteral("ping2");
     }
     return {};
 }
 
-QString server_address(ServerAddress which)
-{
+QString server_address(ServerAddress which) {
     return read_setting(QStringLiteral("serwer"), server_address_key(which)).trimmed();
 }
 

@@ -15,8 +15,7 @@ struct IniLines {
     QString eol = QStringLiteral("\n");
 };
 
-IniLines load(const QString& file)
-{
+IniLines load(const QString& file) {
     IniLines ini;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
@@ -38,16 +37,14 @@ IniLines load(const QString& file)
 }
 
 // The section name of a "[name]" line, or a null string for other lines.
-QString section_of(const QString& line)
-{
+QString section_of(const QString& line) {
     const QString t = line.trimmed();
     if (t.size() < 2 || !t.startsWith(u'[') || !t.endsWith(u']'))
         return {};
     return t.mid(1, t.size() - 2).trimmed();
 }
 
-bool is_key_line(const QString& line, const QString& key, QString* value = nullptr)
-{
+bool is_key_line(const QString& line, const QString& key, QString* value = nullptr) {
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0)
         return false;
@@ -61,13 +58,14 @@ bool is_key_line(const QString& line, const QString& key, QString* value = nullp
     return true;
 }
 
-bool same_name(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same_name(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // Index of the key's line inside the section, -1 if absent. `section_end`
 // receives the index after the section's last key line (-1: no section).
 qsizetype find_key(const QStringList& lines, const QString& section, const QString& key,
-                   qsizetype* section_end = nullptr, QString* value = nullptr)
-{
+                   qsizetype* section_end = nullptr, QString* value = nullptr) {
     bool inside = false;
     qsizetype end = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -90,8 +88,7 @@ qsizetype find_key(const QStringList& lines, const QString& section, const QStri
     return -1;
 }
 
-bool save(const QString& file, const IniLines& ini)
-{
+bool save(const QString& file, const IniLines& ini) {
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return false;
@@ -102,8 +99,7 @@ bool save(const QString& file, const IniLines& ini)
 } // namespace
 
 QString read_setting_in(const QString& file, const QString& section, const QString& key,
-                        const QString& fallback)
-{
+                        const QString& fallback) {
     QString value;
     if (find_key(load(file).lines, section, key, nullptr, &value) < 0)
         return fallback;
@@ -111,8 +107,7 @@ QString read_setting_in(const QString& file, const QString& section, const QStri
 }
 
 bool write_setting_in(const QString& file, const QString& section, const QString& key,
-                      const QString& value)
-{
+                      const QString& value) {
     IniLines ini = load(file);
     qsizetype section_end = -1;
     const qsizetype at = find_key(ini.lines, section, key, &section_end);
@@ -127,13 +122,11 @@ bool write_setting_in(const QString& file, const QString& section, const QString
     return save(file, ini);
 }
 
-QString read_setting(const QString& section, const QString& key, const QString& fallback)
-{
+QString read_setting(const QString& section, const QString& key, const QString& fallback) {
     return read_setting_in(sys_ini_path(), section, key, fallback);
 }
 
-std::optional<int> read_setting_int(const QString& section, const QString& key, int fallback)
-{
+std::optional<int> read_setting_int(const QString& section, const QString& key, int fallback) {
     const QString text = read_setting(section, key);
     if (text.isEmpty())
         return fallback;
@@ -144,8 +137,7 @@ std::optional<int> read_setting_int(const QString& section, const QString& key, 
     return value;
 }
 
-bool write_setting(const QString& section, const QString& key, const QString& value)
-{
+bool write_setting(const QString& section, const QString& key, const QString& value) {
     return write_setting_in(sys_ini_path(), section, key, value);
 }
 

@@ -4,9 +4,9 @@
 #include "feeds/feed_reader.h"
 #include "integration/log.h"
 #include "integration/reachability.h"
-#include "storage/query_module.h"
 #include "storage/channel_metadata_fetch.h"
 #include "storage/channel_store.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 // runs beside it meanwhile.
 #include "integration/log.h"
 #include "maintenance/catalog_maintenance.h"
-#include "storage/query_module.h"
 #include "storage/connections.h"
+#include "storage/query_module.h"
 #include "storage/relauncher.h"
 #include "storage/sql_error.h"
 

@@ -1,8 +1,8 @@
 // vanemsg: the notification pop-up the reader starts when new items arrive.
 #include "popup/connectivity_check.h"
 #include "popup/notification_popup.h"
-#include "storage/query_module.h"
 #include "storage/connections.h"
+#include "storage/query_module.h"
 
 #include <QApplication>
 #include <QMessageBox>

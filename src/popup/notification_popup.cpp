@@ -4,8 +4,8 @@
 #include "integration/processes.h"
 #include "integration/server_addresses.h"
 #include "integration/settings_file.h"
-#include "storage/query_module.h"
 #include "storage/keyword_hunter.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 #include "storage/tree_store.h"
 

@@ -42,8 +42,7 @@ void SiteLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
 }
 
-AboutDialog::AboutDialog(const QString& installation_id, QWidget* parent)
-    : QDialog(parent) {
+AboutDialog::AboutDialog(const QString& installation_id, QWidget* parent) : QDialog(parent) {
     apply_window_font(this);
     setWindowTitle(QStringLiteral("O programie"));
     setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -1,8 +1,8 @@
 #include "reader/channel_properties_dialog.h"
 
 #include "integration/choice_tables.h"
-#include "reader/window_font.h"
 #include "reader/prompter.h"
+#include "reader/window_font.h"
 
 #include <QCheckBox>
 #include <QComboBox>

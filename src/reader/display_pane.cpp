@@ -1,9 +1,9 @@
 #include "reader/display_pane.h"
 
 #include "integration/folders.h"
-#include "settings/page_fallbacks.h"
 #include "integration/log.h"
 #include "reader/display_document.h"
+#include "settings/page_fallbacks.h"
 #include "storage/tree_store.h"
 
 #include <QDir>

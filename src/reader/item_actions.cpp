@@ -2,9 +2,9 @@
 
 #include "integration/server_addresses.h"
 #include "integration/settings_file.h"
-#include "reader/main_window.h"
 #include "reader/item_list_model.h"
 #include "reader/launcher.h"
+#include "reader/main_window.h"
 #include "reader/prompter.h"
 #include "storage/item_store.h"
 #include "storage/keyword_hunter.h"

@@ -4,12 +4,12 @@
 #include "integration/folders.h"
 #include "integration/settings_file.h"
 #include "reader/display_pane.h"
-#include "reader/window_font.h"
 #include "reader/item_actions.h"
 #include "reader/item_list_model.h"
 #include "reader/tray.h"
 #include "reader/tree_commands.h"
 #include "reader/tree_view.h"
+#include "reader/window_font.h"
 
 #include <QAction>
 #include <QCalendarWidget>

@@ -9,11 +9,11 @@
 #include "reader/manual_update.h"
 #include "reader/prompter.h"
 #include "reader/tree_view.h"
-#include "storage/query_module.h"
 #include "storage/channel_metadata_fetch.h"
 #include "storage/channel_store.h"
 #include "storage/item_search.h"
 #include "storage/item_store.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 
 #include <QAction>

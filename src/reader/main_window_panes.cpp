@@ -3,12 +3,12 @@
 
 #include "feeds/text_cleanup.h"
 #include "integration/folders.h"
-#include "settings/page_fallbacks.h"
 #include "reader/display_document.h"
 #include "reader/display_pane.h"
 #include "reader/item_list_model.h"
 #include "reader/launcher.h"
 #include "reader/tree_view.h"
+#include "settings/page_fallbacks.h"
 #include "storage/item_store.h"
 #include "storage/sql_error.h"
 

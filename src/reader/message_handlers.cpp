@@ -9,8 +9,8 @@
 #include "reader/prompter.h"
 #include "reader/tray.h"
 #include "reader/tree_view.h"
-#include "storage/query_module.h"
 #include "storage/keyword_hunter.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "reader/new_folder_dialog.h"
 
-#include "reader/window_font.h"
 #include "reader/prompter.h"
+#include "reader/window_font.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -35,7 +35,7 @@ QString own_version_text() {
 }
 
 NewVersionDialog::NewVersionDialog(const QString& remote_version, const QString& installer,
-                                     QWidget* parent)
+                                   QWidget* parent)
     : QDialog(parent), installer_(installer),
       opener_([](const QString& address) { open_in_default_browser(address); }) {
     setWindowTitle(QStringLiteral("Nowa wersja programu"));

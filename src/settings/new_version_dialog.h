@@ -18,7 +18,7 @@ class NewVersionDialog : public QDialog {
     using Opener = std::function<void(const QString& address)>;
 
     NewVersionDialog(const QString& remote_version, const QString& installer,
-                      QWidget* parent = nullptr);
+                     QWidget* parent = nullptr);
 
     // How "Pobierz" opens the installer; the default browser by default.
     void set_opener(Opener opener) { opener_ = std::move(opener); }

@@ -5,8 +5,8 @@
 #include "integration/log.h"
 #include "integration/secrets.h"
 #include "integration/settings_file.h"
-#include "storage/query_module.h"
 #include "storage/keyword_hunter.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 #include "storage/tree_store.h"
 

@@ -2,9 +2,9 @@
 
 #include "feeds/download.h"
 #include "integration/folders.h"
-#include "settings/new_version_dialog.h"
 #include "integration/log.h"
 #include "integration/server_addresses.h"
+#include "settings/new_version_dialog.h"
 #include "storage/query_module.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "feeds/text_cleanup.h"
 #include "integration/log.h"
-#include "storage/query_module.h"
 #include "storage/counters.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 
 #include <QSqlRecord>

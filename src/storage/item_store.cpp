@@ -1,8 +1,8 @@
 #include "storage/item_store.h"
 
 #include "feeds/text_cleanup.h"
-#include "storage/query_module.h"
 #include "storage/db_values.h"
+#include "storage/query_module.h"
 #include "storage/tree_store.h"
 
 #include <QSqlRecord>

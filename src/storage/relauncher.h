@@ -68,8 +68,7 @@ class FetcherRelauncher : public QThread {
 };
 
 // Starts a relauncher thread that deletes itself once it has finished.
-FetcherRelauncher*
-start_relauncher(RelauncherSettings settings = default_relauncher_settings());
+FetcherRelauncher* start_relauncher(RelauncherSettings settings = default_relauncher_settings());
 
 // Asks the thread to end without waiting for it; a null thread is ignored.
 void stop_relauncher(FetcherRelauncher* thread);

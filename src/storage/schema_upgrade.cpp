@@ -3,9 +3,9 @@
 #include "feeds/records.h"
 #include "integration/log.h"
 #include "integration/server_addresses.h"
-#include "storage/query_module.h"
 #include "storage/db_values.h"
 #include "storage/item_store.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 #include "storage/tree_store.h"
 
@@ -128,7 +128,7 @@ void step11(QueryModule& db) {
 }
 
 const std::function<void(QueryModule&)> kSteps[] = {step1, step2, step3, step4,  step5, step6,
-                                                     step7, step8, step9, step10, step11};
+                                                    step7, step8, step9, step10, step11};
 
 } // namespace
 

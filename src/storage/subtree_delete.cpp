@@ -1,8 +1,8 @@
 #include "storage/subtree_delete.h"
 
-#include "storage/query_module.h"
 #include "storage/channel_store.h"
 #include "storage/item_store.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 #include "storage/tree_store.h"
 

@@ -2,9 +2,9 @@
 
 #include "integration/log.h"
 #include "integration/secrets.h"
-#include "storage/query_module.h"
 #include "storage/counters.h"
 #include "storage/db_values.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 
 #include <QSqlRecord>

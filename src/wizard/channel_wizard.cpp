@@ -46,8 +46,7 @@ const char* const kOpisLines[][2] = {
 
 } // namespace
 
-ChannelWizard::ChannelWizard(QueryModule& db, QWidget* parent)
-    : QDialog(parent), db_(db) {
+ChannelWizard::ChannelWizard(QueryModule& db, QWidget* parent) : QDialog(parent), db_(db) {
     build_window();
     load_icons();
     opis_title_lbl_->setText(QStringLiteral("Newsvane"));

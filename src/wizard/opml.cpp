@@ -1,7 +1,7 @@
 #include "wizard/opml.h"
 
-#include "storage/query_module.h"
 #include "storage/channel_store.h"
+#include "storage/query_module.h"
 #include "storage/tree_store.h"
 #include "wizard/channel_roads.h"
 

@@ -33,7 +33,7 @@ QLabel* big_label(const QString& text, int point_size, bool bold) {
 } // namespace
 
 SplashWindow::SplashWindow(QueryModule& db, QWidget* parent,
-                         const std::function<bool()>& network_test)
+                           const std::function<bool()>& network_test)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       db_(db) {
     setObjectName(QStringLiteral("Tsplash_frm"));

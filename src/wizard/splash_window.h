@@ -22,7 +22,7 @@ class SplashWindow : public QWidget {
   public:
     // network_test tells whether there is a connection (check_network by default).
     explicit SplashWindow(QueryModule& db, QWidget* parent = nullptr,
-                         const std::function<bool()>& network_test = {});
+                          const std::function<bool()>& network_test = {});
 
     // Shows a message line and paints it at once.
     void pokaz_komunikat(const QString& text);

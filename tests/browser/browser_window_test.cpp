@@ -59,7 +59,7 @@ TEST(BrowserWindow, WrongTokenLoadsNothingFromTheArguments) {
     server.start();
     Shown shown;
     BrowserWindow window({"zzzz", server.url("/fixtures/support/smoke.xml"), "Obcy"}, kToken,
-                     shown.warn());
+                         shown.warn());
     EXPECT_EQ(shown.messages.size(), 1);
     EXPECT_TRUE(window.page_pane()->url().isEmpty());
     EXPECT_EQ(server.request_count(), 0);
@@ -76,7 +76,7 @@ TEST(BrowserWindow, TokenInLowerCaseOpensThePageWithAPolishCaption) {
     Shown shown;
     const QString address = server.url("/page");
     BrowserWindow window({"ab3x", address, "Żółta łódź", "tekst", "http://127.0.0.1/home"}, kToken,
-                     shown.warn());
+                         shown.warn());
     EXPECT_TRUE(shown.messages.isEmpty());
     EXPECT_TRUE(window.address_box()->isEnabled());
     EXPECT_EQ(window.address_box()->text(), address);

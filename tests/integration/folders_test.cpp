@@ -12,14 +12,12 @@
 using namespace newsvane;
 using newsvane::test::TempHome;
 
-TEST(Folders, ProgramFolderIsTheExecutablesFolder)
-{
+TEST(Folders, ProgramFolderIsTheExecutablesFolder) {
     EXPECT_EQ(program_folder(), QCoreApplication::applicationDirPath());
     EXPECT_EQ(program_file("img/x.ico"), QDir(program_folder()).filePath("img/x.ico"));
 }
 
-TEST(Folders, WithoutHomeVariableEverythingIsBesideThePrograms)
-{
+TEST(Folders, WithoutHomeVariableEverythingIsBesideThePrograms) {
     const QByteArray saved = qgetenv("NEWSVANE_HOME");
     qunsetenv("NEWSVANE_HOME");
     EXPECT_EQ(home_folder(), program_folder());
@@ -30,8 +28,7 @@ TEST(Folders, WithoutHomeVariableEverythingIsBesideThePrograms)
         qputenv("NEWSVANE_HOME", saved);
 }
 
-TEST(Folders, HomeVariableMovesPerInstallationFiles)
-{
+TEST(Folders, HomeVariableMovesPerInstallationFiles) {
     TempHome home;
     EXPECT_EQ(home_folder(), home.path());
     EXPECT_EQ(sys_ini_path(), home.file("sys.ini"));
@@ -42,8 +39,7 @@ TEST(Folders, HomeVariableMovesPerInstallationFiles)
     EXPECT_TRUE(QFileInfo(home.file("tmp")).isDir());
 }
 
-TEST(Folders, SystemWideInstallationKeepsItsFilesApart)
-{
+TEST(Folders, SystemWideInstallationKeepsItsFilesApart) {
     QTemporaryDir root;
     const QDir prefix(root.path());
     prefix.mkpath("usr/bin");

@@ -10,8 +10,7 @@
 
 using namespace newsvane::test;
 
-TEST(Harness, HttpServerServesStandardRoutes)
-{
+TEST(Harness, HttpServerServesStandardRoutes) {
     HttpServer server;
     server.start();
     httplib::Client client("127.0.0.1", server.port());
@@ -32,8 +31,7 @@ TEST(Harness, HttpServerServesStandardRoutes)
     EXPECT_EQ(client.Get("/slow/50")->body, "slow");
 }
 
-TEST(Harness, MariaDbServerAnswers)
-{
+TEST(Harness, MariaDbServerAnswers) {
     const MariaDbServer db = mariadb_server();
     auto conn = QSqlDatabase::addDatabase("QMYSQL", "harness");
     conn.setHostName(db.host);
@@ -48,8 +46,7 @@ TEST(Harness, MariaDbServerAnswers)
     EXPECT_EQ(q.value(0).toString(), QString("zażółć"));
 }
 
-TEST(Harness, ProxiesForwardToLoopback)
-{
+TEST(Harness, ProxiesForwardToLoopback) {
     HttpServer server;
     server.start();
     const ProxyServer open = open_proxy();

@@ -11,11 +11,10 @@
 using namespace newsvane;
 using newsvane::test::TempHome;
 
-TEST(Secrets, RoundTripIsSealedAndKeepsText)
-{
+TEST(Secrets, RoundTripIsSealedAndKeepsText) {
     TempHome home;
-    for (const QString& plain : {QStringLiteral("hasło"), QStringLiteral("it's ; = \" secret"),
-                                QString(500, u'x')}) {
+    for (const QString& plain :
+         {QStringLiteral("hasło"), QStringLiteral("it's ; = \" secret"), QString(500, u'x')}) {
         const QString stored = protect(plain);
         EXPECT_TRUE(is_protected(stored));
         EXPECT_FALSE(stored.contains(plain));
@@ -25,15 +24,13 @@ TEST(Secrets, RoundTripIsSealedAndKeepsText)
     EXPECT_EQ(protect(""), "");
 }
 
-TEST(Secrets, PlainLegacyValueComesBackUnchanged)
-{
+TEST(Secrets, PlainLegacyValueComesBackUnchanged) {
     TempHome home;
     EXPECT_EQ(unprotect("oldpassword"), "oldpassword");
     EXPECT_EQ(unprotect(""), "");
 }
 
-TEST(Secrets, TamperedOrForeignValueGivesEmptyText)
-{
+TEST(Secrets, TamperedOrForeignValueGivesEmptyText) {
     TempHome home;
     // Flip one bit of the sealed bytes (not of the text, whose last base64
     // digit may only carry padding bits).
@@ -49,8 +46,7 @@ TEST(Secrets, TamperedOrForeignValueGivesEmptyText)
     EXPECT_EQ(unprotect(sealed), "");
 }
 
-TEST(Secrets, KeyFileIsPrivateAndOutsideTheInstallation)
-{
+TEST(Secrets, KeyFileIsPrivateAndOutsideTheInstallation) {
     TempHome home;
     protect("x");
     const QFileInfo key(secret_key_path());

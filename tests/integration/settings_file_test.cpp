@@ -6,8 +6,7 @@
 using namespace newsvane;
 using newsvane::test::TempHome;
 
-TEST(SettingsFile, MissingFileAndKeysGiveDefaults)
-{
+TEST(SettingsFile, MissingFileAndKeysGiveDefaults) {
     TempHome home;
     EXPECT_EQ(read_setting("ustawienia", "dsptime", "4"), "4");
     EXPECT_EQ(read_setting_int("db", "dbtype", 0), 0);
@@ -17,8 +16,7 @@ TEST(SettingsFile, MissingFileAndKeysGiveDefaults)
     EXPECT_EQ(read_setting("USTAWIENIA", "DefEmail"), "a@b.pl");
 }
 
-TEST(SettingsFile, ReadsEachCallAnew)
-{
+TEST(SettingsFile, ReadsEachCallAnew) {
     TempHome home;
     home.write("sys.ini", "[ustawienia]\nstylpopup=0\n");
     EXPECT_EQ(read_setting("ustawienia", "stylpopup"), "0");
@@ -26,16 +24,14 @@ TEST(SettingsFile, ReadsEachCallAnew)
     EXPECT_EQ(read_setting("ustawienia", "stylpopup"), "2");
 }
 
-TEST(SettingsFile, KeyOfAnotherSectionIsNotRead)
-{
+TEST(SettingsFile, KeyOfAnotherSectionIsNotRead) {
     TempHome home;
     home.write("sys.ini", "[proxy]\npassword=x\n[db]\ndbtype=1\n");
     EXPECT_EQ(read_setting("db", "password", "none"), "none");
     EXPECT_EQ(read_setting("db", "dbtype"), "1");
 }
 
-TEST(SettingsFile, WriteKeepsOtherLinesCommentsAndOrder)
-{
+TEST(SettingsFile, WriteKeepsOtherLinesCommentsAndOrder) {
     TempHome home;
     home.write("sys.ini", "; Newsvane settings\n[ustawienia]\ndsptime=4\n; note\ndefemail=\n\n"
                           "[db]\ndbtype=0\n");
@@ -47,8 +43,7 @@ TEST(SettingsFile, WriteKeepsOtherLinesCommentsAndOrder)
                                     "[proxy]\nproxyserver=127.0.0.1\n");
 }
 
-TEST(SettingsFile, WriteCreatesFileAndKeepsUnicodeAndCrLf)
-{
+TEST(SettingsFile, WriteCreatesFileAndKeepsUnicodeAndCrLf) {
     TempHome home;
     ASSERT_TRUE(write_setting("ustawienia", "defemail", "łódź@żółw.pl"));
     EXPECT_EQ(read_setting("ustawienia", "defemail"), "łódź@żółw.pl");
@@ -58,8 +53,7 @@ TEST(SettingsFile, WriteCreatesFileAndKeepsUnicodeAndCrLf)
     EXPECT_EQ(home.read("sys.ini"), "[db]\r\ndbtype=1\r\n");
 }
 
-TEST(SettingsFile, IntegerReads)
-{
+TEST(SettingsFile, IntegerReads) {
     TempHome home;
     home.write("sys.ini", "[db]\ndbtype=abc\n[ustawienia]\ndsptime= 12 \nstylpopup=\n");
     EXPECT_EQ(read_setting_int("db", "dbtype", 0), std::nullopt);
@@ -68,8 +62,7 @@ TEST(SettingsFile, IntegerReads)
     EXPECT_EQ(read_setting_int("ustawienia", "missing", 7), 7);
 }
 
-TEST(SettingsFile, UnwritableFileReportsFailure)
-{
+TEST(SettingsFile, UnwritableFileReportsFailure) {
     TempHome home;
     home.write("sys.ini/blocker", "a directory stands where the file should be");
     EXPECT_FALSE(write_setting("db", "dbtype", "1"));

@@ -2,9 +2,9 @@
 
 #include "integration/folders.h"
 #include "integration/window_messages.h"
-#include "support/staged_program.h"
 #include "maintenance/catalog_maintenance.h"
 #include "storage/channel_metadata_fetch.h"
+#include "support/staged_program.h"
 
 #include <QDir>
 #include <QProcess>
@@ -87,7 +87,8 @@ TEST_P(Maintenance, StagedVanechanRefreshesTheCatalogAndTellsTheReader) {
         receiver.set_handler(msg, [&received, msg](int, int) { received << msg; });
     ASSERT_TRUE(receiver.listen(reader_socket_name()));
     QProcess process;
-    EXPECT_EQ(run_staged_program(process, "vanechan"), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(run_staged_program(process, "vanechan"), 0)
+        << process.readAllStandardError().toStdString();
     EXPECT_EQ(received, QList<int>{kMsgNetworkUp}) << "no reachability hosts: reachable";
 
     open(QueryModuleRole::reader);

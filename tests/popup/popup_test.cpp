@@ -1,8 +1,8 @@
 #include "popup/notification_popup.h"
-#include "storage/query_module.h"
 #include "storage/connections.h"
 #include "storage/item_store.h"
 #include "storage/keyword_hunter.h"
+#include "storage/query_module.h"
 #include "storage/tree_store.h"
 #include "support/temp_home.h"
 
@@ -153,8 +153,7 @@ TEST_F(PopupTest, SlidesUpToRestAboveThePanelAtTheRightEdge) {
     EXPECT_EQ(popup->windowTitle(), "Newsvane - Wiadomości ( 0 )");
 }
 
-TEST(PopupProgram, EndsByItselfAfterTheDisplayTime)
-{
+TEST(PopupProgram, EndsByItselfAfterTheDisplayTime) {
     TempHome home;
     home.write("sys.ini", "[db]\ndbtype=0\n[ustawienia]\nstylpopup=0\ndsptime=1\n");
     QProcess program;

@@ -2,8 +2,8 @@
 
 #include "integration/choice_tables.h"
 #include "reader/about_dialog.h"
-#include "reader/yes_no_dialog.h"
 #include "reader/channel_properties_dialog.h"
+#include "reader/yes_no_dialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>

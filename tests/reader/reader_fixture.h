@@ -3,8 +3,8 @@
 #include "reader/main_window.h"
 #include "reader/prompter.h"
 #include "reader/tree_view.h"
-#include "storage/query_module.h"
 #include "storage/connections.h"
+#include "storage/query_module.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "reader_fixture.h"
 
+#include "reader/channel_properties_dialog.h"
 #include "reader/main_state.h"
 #include "reader/new_folder_dialog.h"
-#include "reader/yes_no_dialog.h"
 #include "reader/tree_commands.h"
-#include "reader/channel_properties_dialog.h"
+#include "reader/yes_no_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // The MariaDB server stopped and started again while the reader's modules are
 // open: once it is back, the next operation reconnects. The test runs a
 // private server of its own (its own folder and port), never the shared one.
-#include "storage/query_module.h"
 #include "storage/connections.h"
 #include "storage/counters.h"
+#include "storage/query_module.h"
 #include "storage/tree_store.h"
 #include "support/temp_home.h"
 

@@ -1,6 +1,6 @@
 #include "integration/folders.h"
-#include "settings/page_fallbacks.h"
 #include "integration/settings_file.h"
+#include "settings/page_fallbacks.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
 

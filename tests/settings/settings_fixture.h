@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/query_module.h"
 #include "storage/connections.h"
+#include "storage/query_module.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>

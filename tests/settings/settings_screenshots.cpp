@@ -1,12 +1,12 @@
 // Renders the four tabs of the settings dialog and the new-version dialog to
 // PNG files in the folder given as the only argument, in a throwaway
 // installation folder with the delivered database.
-#include "settings/settings_dialog.h"
-#include "settings/new_version_dialog.h"
 #include "integration/settings_file.h"
-#include "storage/query_module.h"
+#include "settings/new_version_dialog.h"
+#include "settings/settings_dialog.h"
 #include "storage/connections.h"
 #include "storage/keyword_hunter.h"
+#include "storage/query_module.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
     dialog.hide();
 
     newsvane::NewVersionDialog version(QStringLiteral("1.0.0.1"),
-                                        QStringLiteral("http://127.0.0.1/reklamarss/ver/"
-                                                       "nowawersja/newsvane_inst.exe"));
+                                       QStringLiteral("http://127.0.0.1/reklamarss/ver/"
+                                                      "nowawersja/newsvane_inst.exe"));
     ok = save(version, out.filePath(QStringLiteral("new-version.png"))) && ok;
     return ok ? 0 : 1;
 }

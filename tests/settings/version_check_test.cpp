@@ -1,6 +1,6 @@
+#include "integration/settings_file.h"
 #include "settings/new_version_dialog.h"
 #include "settings/version_check.h"
-#include "integration/settings_file.h"
 #include "settings_fixture.h"
 #include "support/http_server.h"
 

@@ -1,9 +1,9 @@
 // Allocates ids in a process of its own, for the test that several programs
 // allocating at once never receive the same id. Arguments: table name, count.
 // Prints one id per line; exits 1 when an allocation fails.
-#include "storage/query_module.h"
 #include "storage/connections.h"
 #include "storage/counters.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 
 #include <QCoreApplication>

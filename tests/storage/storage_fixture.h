@@ -1,8 +1,8 @@
 #pragma once
 
-#include "storage/query_module.h"
 #include "storage/connections.h"
 #include "storage/dialect.h"
+#include "storage/query_module.h"
 #include "support/services.h"
 #include "support/temp_home.h"
 

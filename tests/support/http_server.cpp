@@ -10,8 +10,7 @@ namespace newsvane::test {
 
 namespace {
 
-std::string content_type_for(const std::string& path)
-{
+std::string content_type_for(const std::string& path) {
     auto ends = [&](const char* ext) { return path.ends_with(ext); };
     if (ends(".xml") || ends(".rss") || ends(".atom") || ends(".rdf"))
         return "text/xml";
@@ -20,8 +19,7 @@ std::string content_type_for(const std::string& path)
     return "application/octet-stream";
 }
 
-bool serve_fixture(const std::string& relative, httplib::Response& res)
-{
+bool serve_fixture(const std::string& relative, httplib::Response& res) {
     if (relative.find("..") != std::string::npos)
         return false;
     QFile f(fixture_path(QString::fromStdString(relative)));
@@ -32,8 +30,7 @@ bool serve_fixture(const std::string& relative, httplib::Response& res)
     return true;
 }
 
-bool authorised(const httplib::Request& req)
-{
+bool authorised(const httplib::Request& req) {
     const QByteArray pair = QByteArray(HttpServer::kAuthUser) + ':' + HttpServer::kAuthPassword;
     const std::string expected = "Basic " + pair.toBase64().toStdString();
     return req.get_header_value("Authorization") == expected;
@@ -41,8 +38,7 @@ bool authorised(const httplib::Request& req)
 
 } // namespace
 
-HttpServer::HttpServer()
-{
+HttpServer::HttpServer() {
     // One request per connection, so stop() never waits for idle keep-alive sockets.
     server_.set_keep_alive_max_count(1);
     server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
@@ -52,10 +48,11 @@ HttpServer::HttpServer()
     });
 }
 
-HttpServer::~HttpServer() { stop(); }
+HttpServer::~HttpServer() {
+    stop();
+}
 
-void HttpServer::add_standard_routes()
-{
+void HttpServer::add_standard_routes() {
     server_.Get(R"(/fixtures/(.+))", [](const httplib::Request& req, httplib::Response& res) {
         if (!serve_fixture(req.matches[1], res))
             res.status = 404;
@@ -85,8 +82,7 @@ void HttpServer::add_standard_routes()
     });
 }
 
-void HttpServer::start()
-{
+void HttpServer::start() {
     add_standard_routes();
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -94,27 +90,23 @@ void HttpServer::start()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void HttpServer::stop()
-{
+void HttpServer::stop() {
     if (!thread_.joinable())
         return;
     server_.stop();
     thread_.join();
 }
 
-QString HttpServer::url(const QString& path) const
-{
+QString HttpServer::url(const QString& path) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
 }
 
-std::multimap<std::string, std::string> HttpServer::last_headers() const
-{
+std::multimap<std::string, std::string> HttpServer::last_headers() const {
     std::lock_guard lock(mutex_);
     return {last_headers_.begin(), last_headers_.end()};
 }
 
-int HttpServer::request_count() const
-{
+int HttpServer::request_count() const {
     std::lock_guard lock(mutex_);
     return requests_;
 }

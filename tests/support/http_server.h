@@ -19,7 +19,7 @@ namespace newsvane::test {
 //   /status/<code>         answers with that status
 // Further routes go on raw() before start().
 class HttpServer {
-public:
+  public:
     static constexpr const char* kAuthUser = "nvuser";
     static constexpr const char* kAuthPassword = "nvpass";
 
@@ -38,7 +38,7 @@ public:
     std::multimap<std::string, std::string> last_headers() const;
     int request_count() const;
 
-private:
+  private:
     void add_standard_routes();
 
     httplib::Server server_;

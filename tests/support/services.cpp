@@ -6,8 +6,7 @@ namespace newsvane::test {
 
 namespace {
 
-QString required(const char* name)
-{
+QString required(const char* name) {
     const QString value = qEnvironmentVariable(name);
     if (value.isEmpty())
         ADD_FAILURE() << name << " is not set: run the tests through scripts/test.sh, "
@@ -17,20 +16,17 @@ QString required(const char* name)
 
 } // namespace
 
-MariaDbServer mariadb_server()
-{
+MariaDbServer mariadb_server() {
     return {QStringLiteral("127.0.0.1"), required("NEWSVANE_TEST_MYSQL_PORT").toInt(),
             required("NEWSVANE_TEST_MYSQL_USER"), required("NEWSVANE_TEST_MYSQL_PASSWORD"),
             QStringLiteral("newsvane_test")};
 }
 
-ProxyServer open_proxy()
-{
+ProxyServer open_proxy() {
     return {QStringLiteral("127.0.0.1"), required("NEWSVANE_TEST_PROXY_PORT").toInt(), {}, {}};
 }
 
-ProxyServer auth_proxy()
-{
+ProxyServer auth_proxy() {
     return {QStringLiteral("127.0.0.1"), required("NEWSVANE_TEST_AUTH_PROXY_PORT").toInt(),
             QStringLiteral("proxyuser"), QStringLiteral("proxypass")};
 }

@@ -8,36 +8,30 @@ namespace newsvane::test {
 
 namespace {
 
-void restore(const char* name, const QByteArray& value)
-{
+void restore(const char* name, const QByteArray& value) {
     if (value.isNull())
         qunsetenv(name);
     else
         qputenv(name, value);
 }
 
-QByteArray saved(const char* name)
-{
+QByteArray saved(const char* name) {
     return qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray();
 }
 
 } // namespace
 
-TempHome::TempHome()
-    : old_home_(saved("NEWSVANE_HOME")), old_config_(saved("XDG_CONFIG_HOME"))
-{
+TempHome::TempHome() : old_home_(saved("NEWSVANE_HOME")), old_config_(saved("XDG_CONFIG_HOME")) {
     qputenv("NEWSVANE_HOME", QFile::encodeName(dir_.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(QStringLiteral(".config"))));
 }
 
-TempHome::~TempHome()
-{
+TempHome::~TempHome() {
     restore("NEWSVANE_HOME", old_home_);
     restore("XDG_CONFIG_HOME", old_config_);
 }
 
-void TempHome::write(const QString& relative, const QByteArray& content) const
-{
+void TempHome::write(const QString& relative, const QByteArray& content) const {
     const QString path = file(relative);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -45,19 +39,16 @@ void TempHome::write(const QString& relative, const QByteArray& content) const
         f.write(content);
 }
 
-QByteArray TempHome::read(const QString& relative) const
-{
+QByteArray TempHome::read(const QString& relative) const {
     QFile f(file(relative));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString fixture_path(const QString& relative)
-{
+QString fixture_path(const QString& relative) {
     return QDir(qEnvironmentVariable("NEWSVANE_FIXTURES")).filePath(relative);
 }
 
-QByteArray fixture(const QString& relative)
-{
+QByteArray fixture(const QString& relative) {
     QFile f(fixture_path(relative));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

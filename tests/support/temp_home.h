@@ -8,7 +8,7 @@ namespace newsvane::test {
 // A throwaway installation folder for one test: NEWSVANE_HOME and
 // XDG_CONFIG_HOME point into it while the object lives.
 class TempHome {
-public:
+  public:
     TempHome();
     ~TempHome();
     TempHome(const TempHome&) = delete;
@@ -20,7 +20,7 @@ public:
     void write(const QString& relative, const QByteArray& content) const;
     QByteArray read(const QString& relative) const;
 
-private:
+  private:
     QTemporaryDir dir_;
     QByteArray old_home_;
     QByteArray old_config_;

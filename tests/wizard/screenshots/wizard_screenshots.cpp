@@ -3,9 +3,9 @@
 // with a small catalog and a page with two feeds served on 127.0.0.1.
 #include "../page_server.h"
 
-#include "storage/query_module.h"
-#include "storage/connections.h"
 #include "storage/channel_store.h"
+#include "storage/connections.h"
+#include "storage/query_module.h"
 #include "storage/tree_store.h"
 #include "support/temp_home.h"
 #include "wizard/channel_wizard.h"
