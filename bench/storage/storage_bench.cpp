@@ -107,7 +107,7 @@ double plain_insert_rate(QueryModule& db, const QList<TItem>& items) {
 // The rows as the store would write them (uid, dates, cleaned texts), without writing.
 QList<TItem> prepared_items(QueryModule& db, QList<TItem> items) {
     for (TItem& item : items)
-        save_item(db, item, 0);
+        save_item(db, item, SaveMode::prepare_only);
     return items;
 }
 
@@ -117,7 +117,7 @@ double store_rate(QueryModule& db, QList<TItem> items, int& stored) {
     QElapsedTimer timer;
     timer.start();
     for (TItem& item : items)
-        stored += save_item(db, item, kSaveOnSecondary) ? 1 : 0;
+        stored += save_item(db, item, SaveMode::secondary) ? 1 : 0;
     return rate(items.size(), timer.nsecsElapsed());
 }
 

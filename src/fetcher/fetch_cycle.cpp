@@ -32,7 +32,7 @@ QString work_path(const QString& file_name) {
 // the next one follows. False when it failed.
 bool store_item(QueryModule& db, TItem& item) {
     try {
-        save_item(db, item, kSaveOnPrimary);
+        save_item(db, item, SaveMode::primary);
         return true;
     } catch (const SqlError& error) {
         qCWarning(lcFetcher) << "item not stored:" << error.what();
@@ -140,7 +140,7 @@ bool is_due(const TKanalTree& channel, const QDateTime& now) {
 
 int fetch_cycle(QueryModule& db) {
     QList<TKanalTree> channels;
-    load_tree_list(db, channels, 1);
+    load_tree_list(db, channels, TreeRows::visible_channels);
     if (channels.isEmpty())
         return 0;
 

@@ -20,7 +20,7 @@ void CatalogMaintenance::run_maintenance() {
 
 void CatalogMaintenance::refresh_catalog_channels() {
     QList<TKanalTree> nodes;
-    load_tree_list(db_, nodes, 5);
+    load_tree_list(db_, nodes, TreeRows::catalog_channels_without_metadata);
     for (const TKanalTree& listed : nodes) {
         try {
             refresh_node(listed.kanal_id);

@@ -134,7 +134,7 @@ void NotificationPopup::prepare_count_style() {
     list_->addItem(QStringLiteral("Newsvane Nowe wiadomości"));
     list_->addItem(QString());
     QList<TKanalTreePowiad> channels;
-    load_notify_list(db_, channels, 1);
+    load_notify_list(db_, channels, TreeRows::visible_channels);
     for (const TKanalTreePowiad& channel : channels) {
         const int count = count_new_items(db_, QStringLiteral("AND tb_item.item_chanel_id=?"),
                                           {channel.kanal_channel_id});

@@ -107,7 +107,7 @@ void ManualUpdate::uaktualnij_wszystkie_kanaly() {
     BusyScope busy(busy_);
     QList<TKanalTree> channels;
     try {
-        load_tree_list(db_, channels, 1);
+        load_tree_list(db_, channels, TreeRows::visible_channels);
     } catch (const std::exception& error) {
         prompter_.show_message(window_, QString::fromUtf8(error.what()));
         return;
@@ -219,7 +219,7 @@ void ManualUpdate::store_feed(const TKanalTree& node, int chnl_id, const QString
         if (match_keywords(keywords, item.item_title, item.item_description) > 0)
             item.item_lowca = 1;
         item.item_chanel_id = chnl_id;
-        save_item(db_, item, kSaveOnPrimary);
+        save_item(db_, item, SaveMode::primary);
     }
     set_last_build_date(db_, QString(), chnl_id);
     qCDebug(lcReader) << "channel" << node.kanal_id << "updated:" << items.size() << "items read";

@@ -88,7 +88,7 @@ void MessageHandlers::odbierzMsgPowiadomienie() {
 QString MessageHandlers::balloon_text() {
     QList<TKanalTreePowiad> channels;
     try {
-        load_notify_list(window_.db(), channels, 1);
+        load_notify_list(window_.db(), channels, TreeRows::visible_channels);
     } catch (const SqlError& error) {
         qCWarning(lcReader) << "channels not listed:" << error.what();
     }

@@ -15,17 +15,14 @@ namespace newsvane {
 
 namespace {
 
-constexpr int kModeCatalog = 0;
-constexpr int kModeUser = 1;
-
 struct NodeImages {
     int image;
     int selected;
 };
 
-NodeImages images_for(const TKanalTree& row, int mode) {
+NodeImages images_for(const TKanalTree& row, IconMode mode) {
     const bool channel = row.kanal_typ == kKindChannel;
-    if (mode == kModeUser)
+    if (mode == IconMode::user)
         return channel ? NodeImages{6, 6} : NodeImages{4, 5};
     if (row.kanal_id == kTreeHunterId)
         return {8, 8};
@@ -71,23 +68,23 @@ void ChannelTree::dsp_tree() {
     state_.wezel_przeciagany = nullptr;
     state_.lista_drzewa.clear();
     try {
-        load_tree_list(db_, state_.lista_drzewa, -1);
+        load_tree_list(db_, state_.lista_drzewa, TreeRows::visible);
     } catch (const SqlError& error) {
         qCWarning(lcReader) << "tree not readable:" << error.what();
         state_.lista_drzewa.clear();
     }
-    ListToTree(-1, kModeCatalog, nullptr);
+    ListToTree(-1, IconMode::catalog, nullptr);
 }
 
-void ChannelTree::ListToTree(int parent_id, int tryb_ikon, QTreeWidgetItem* parent) {
+void ChannelTree::ListToTree(int parent_id, IconMode tryb_ikon, QTreeWidgetItem* parent) {
     // The mode set by a row stays in force for the rows after it at this level.
     for (const TKanalTree& row : std::as_const(state_.lista_drzewa)) {
         if (row.kanal_parent != parent_id)
             continue;
         if (row.kanal_id == kTreeRootId)
-            tryb_ikon = kModeUser;
+            tryb_ikon = IconMode::user;
         else if (row.kanal_id >= kTreeBookmarksId && row.kanal_id <= kTreeHunterId)
-            tryb_ikon = kModeCatalog;
+            tryb_ikon = IconMode::catalog;
         auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
         node->setText(0, row.kanal_nazwa);
         node->setData(0, kNodeIdRole, row.kanal_id);

@@ -16,6 +16,9 @@ inline constexpr int kNodeIdRole = Qt::UserRole;           // kanal_id
 inline constexpr int kNodeImageRole = Qt::UserRole + 1;    // image index
 inline constexpr int kNodeSelectedRole = Qt::UserRole + 2; // selected image index
 
+// The icons a node gets: the catalog's or the user's folders and channels.
+enum class IconMode { catalog, user };
+
 // Folds A-Z only, as the tree's caption comparisons do.
 QString ascii_lower(const QString& text);
 
@@ -31,7 +34,7 @@ class ChannelTree : public QTreeWidget {
     // Rebuilds the whole tree from the visible rows of the store.
     void dsp_tree();
     // Adds the rows under parent_id below parent (top level when null).
-    void ListToTree(int parent_id, int tryb_ikon, QTreeWidgetItem* parent);
+    void ListToTree(int parent_id, IconMode tryb_ikon, QTreeWidgetItem* parent);
     // Expands the start node one level and the named folders fully.
     void ExpandTree();
 

@@ -93,8 +93,9 @@ void prepare_new_item(TItem& item, const QString& uid) {
     item.item_category_domain = cut_text(item.item_category_domain, kShortTextLength);
 }
 
-int run(QueryModule& db, int mode, const QString& sql, const QVariantList& values) {
-    return mode == kSaveOnPrimary ? db.exec_sql(sql, values) : db.exec_sql_secondary(sql, values);
+int run(QueryModule& db, SaveMode mode, const QString& sql, const QVariantList& values) {
+    return mode == SaveMode::primary ? db.exec_sql(sql, values)
+                                     : db.exec_sql_secondary(sql, values);
 }
 
 int first_count(const QList<QSqlRecord>& rows) {
@@ -153,10 +154,10 @@ TItem read_item(const QSqlRecord& row) {
 
 } // namespace
 
-bool save_item(QueryModule& db, TItem& item, int mode) {
+bool save_item(QueryModule& db, TItem& item, SaveMode mode) {
     item.item_title = neutralise_quotes(item.item_title);
     if (item.item_id != 0) {
-        if (mode != kSaveOnPrimary && mode != kSaveOnSecondary)
+        if (mode != SaveMode::primary && mode != SaveMode::secondary)
             return false;
         run(db, mode, kUpdate, update_values(item));
         return true;
@@ -165,7 +166,7 @@ bool save_item(QueryModule& db, TItem& item, int mode) {
     if (count_items_by_uid(db, item.item_chanel_id, uid) > 0)
         return false;
     prepare_new_item(item, uid);
-    if (mode != kSaveOnPrimary && mode != kSaveOnSecondary)
+    if (mode != SaveMode::primary && mode != SaveMode::secondary)
         return false;
     // 0 rows: the unique key refused a copy stored meanwhile by another
     // program. An engine error (-1) is swallowed like every store statement.
@@ -233,7 +234,7 @@ bool delete_channel_items(QueryModule& db, int channel_id) {
 
 void purge_old_items(QueryModule& db) {
     QList<TKanalTree> channels;
-    load_tree_list(db, channels, 4);
+    load_tree_list(db, channels, TreeRows::all_channels);
     const QDate today = QDate::currentDate();
     for (const TKanalTree& channel : channels) {
         const QDateTime cutoff(today.addDays(-channel.kanal_del_okres), QTime(0, 0));

@@ -13,15 +13,18 @@ namespace newsvane {
 class QueryModule;
 
 // How save_item runs its statement.
-inline constexpr int kSaveOnPrimary = 1;   // exec_sql
-inline constexpr int kSaveOnSecondary = 2; // exec_sql_secondary
+enum class SaveMode {
+    prepare_only = 0, // prepares the record, runs nothing, gives false
+    primary = 1,      // exec_sql
+    secondary = 2,    // exec_sql_secondary
+};
 
 // Stores a new item (id 0) or updates a stored one. A new item whose identity
 // key its channel already holds is refused: nothing is written and the result
 // is false, also when another program stored it at the same moment. The record
-// is changed in place (uid, dates, cleaned texts). Modes other than 1 and 2
-// build the statement, run nothing and give false.
-bool save_item(QueryModule& db, TItem& item, int mode);
+// is changed in place (uid, dates, cleaned texts). Modes other than primary and
+// secondary prepare the record, run nothing and give false.
+bool save_item(QueryModule& db, TItem& item, SaveMode mode);
 void set_item_uid(QueryModule& db, int item_id, const QString& uid);
 
 int count_items_by_link(QueryModule& db, const QString& link, int channel_id);

@@ -211,7 +211,7 @@ void QueryModule::rollback() {
 }
 
 void QueryModule::reload_cached_channels() {
-    load_tree_list(*this, cached_channels_, 1);
+    load_tree_list(*this, cached_channels_, TreeRows::visible_channels);
 }
 
 void QueryModule::update_cached_channel(const TKanalTree& channel) {

@@ -42,7 +42,7 @@ QList<TKanalTree> subtree_of(const QList<TKanalTree>& all, int id) {
 
 int delete_tree_subtree(QueryModule& db, int id) {
     QList<TKanalTree> all;
-    load_tree_list(db, all, 0);
+    load_tree_list(db, all, TreeRows::all);
     const QList<TKanalTree> doomed = subtree_of(all, id);
     QSet<int> doomed_ids;
     for (const TKanalTree& row : doomed)

@@ -26,21 +26,21 @@ struct Condition {
     QVariantList values;
 };
 
-Condition list_condition(int kind) {
+Condition list_condition(TreeRows kind) {
     switch (kind) {
-    case -1:
+    case TreeRows::visible:
         return {QStringLiteral(" where kanal_ukryty=?") + kOrder, {0}};
-    case 1:
+    case TreeRows::visible_channels:
         return {QStringLiteral(" WHERE kanal_typ=? and kanal_ukryty=?") + kOrder,
                 {kKindChannel, 0}};
-    case 2:
+    case TreeRows::catalog_root_and_user:
         return {QStringLiteral(" where (kanal_id=?) or (kanal_id>?)") + kOrder,
                 {kTreeRootId, kLastCatalogId}};
-    case 3:
+    case TreeRows::catalog:
         return {QStringLiteral(" WHERE kanal_newsvane=?") + kOrder, {1}};
-    case 4:
+    case TreeRows::all_channels:
         return {QStringLiteral(" WHERE kanal_typ=?") + kOrder, {kKindChannel}};
-    case 5:
+    case TreeRows::catalog_channels_without_metadata:
         return {QStringLiteral(" WHERE kanal_newsvane=? and kanal_channel_id=? AND kanal_typ=?"),
                 {1, 0, kKindChannel}};
     default:
@@ -48,16 +48,16 @@ Condition list_condition(int kind) {
     }
 }
 
-Condition notify_condition(int kind) {
+Condition notify_condition(TreeRows kind) {
     switch (kind) {
-    case -1:
+    case TreeRows::visible:
         return {QStringLiteral(" where kanal_ukryty=?") + kOrder, {0}};
-    case 1:
+    case TreeRows::visible_channels:
         return {QStringLiteral(" WHERE kanal_typ=? and kanal_ukryty=?"), {kKindChannel, 0}};
-    case 2:
+    case TreeRows::catalog_root_and_user:
         return {QStringLiteral(" where (kanal_id=?) or (kanal_id>?)"),
                 {kTreeRootId, kLastCatalogId}};
-    case 3:
+    case TreeRows::catalog:
         return {QStringLiteral(" WHERE kanal_newsvane=?"), {1}};
     default:
         return {};
@@ -158,7 +158,7 @@ QVariantList update_values(const TKanalTree& r) {
 
 } // namespace
 
-int load_tree_list(QueryModule& db, QList<TKanalTree>& list, int kind) {
+int load_tree_list(QueryModule& db, QList<TKanalTree>& list, TreeRows kind) {
     list.clear();
     const Condition condition = list_condition(kind);
     QSqlQuery query = db.open_query(kColumns + condition.text, condition.values);
@@ -177,7 +177,7 @@ void load_tree_row(QueryModule& db, int id, TKanalTree& record) {
     }
 }
 
-int load_notify_list(QueryModule& db, QList<TKanalTreePowiad>& list, int kind) {
+int load_notify_list(QueryModule& db, QList<TKanalTreePowiad>& list, TreeRows kind) {
     list.clear();
     const Condition condition = notify_condition(kind);
     const QList<QSqlRecord> rows = db.open_query_copy(

@@ -56,15 +56,25 @@ struct TKanalTreePowiad {
     int kanal_channel_id = 0;
 };
 
-// Kinds of load_tree_list: -1 visible tree, 1 visible channels, 2 catalog root
-// and user nodes, 3 catalog rows, 4 all channels, 5 catalog channels without
-// metadata (engine order); any other: all rows. Throws SqlError.
-int load_tree_list(QueryModule& db, QList<TKanalTree>& list, int kind);
+// Which rows load_tree_list and load_notify_list read.
+enum class TreeRows {
+    visible = -1,                          // the visible tree
+    all = 0,                               // every row
+    visible_channels = 1,                  // visible channels
+    catalog_root_and_user = 2,             // the catalog root and the user's nodes
+    catalog = 3,                           // catalog rows
+    all_channels = 4,                      // every channel
+    catalog_channels_without_metadata = 5, // in engine order
+};
+
+// The rows of that kind, in tree order. Throws SqlError.
+int load_tree_list(QueryModule& db, QList<TKanalTree>& list, TreeRows kind);
 // Fills the record from row id; leaves it as passed when there is no row or
 // the query fails.
 void load_tree_row(QueryModule& db, int id, TKanalTree& record);
-// Kinds: -1, 1, 2, 3 as above (orders per kind); others: all rows.
-int load_notify_list(QueryModule& db, QList<TKanalTreePowiad>& list, int kind);
+// Kinds visible, visible_channels, catalog_root_and_user and catalog as above
+// (orders per kind); the others: all rows.
+int load_notify_list(QueryModule& db, QList<TKanalTreePowiad>& list, TreeRows kind);
 int count_new_channels(QueryModule& db);
 
 // Updates the row, or for id 0 takes a new id (above 4999) from the counter,

@@ -25,7 +25,7 @@ bool in_catalog_range(int id) {
 
 QList<TKanalTree> new_entries(QueryModule& db, const QList<TKanalTree>& entries) {
     QList<TKanalTree> existing;
-    load_tree_list(db, existing, 3);
+    load_tree_list(db, existing, TreeRows::catalog);
     QSet<int> ids;
     for (const TKanalTree& row : existing)
         ids.insert(row.kanal_id);

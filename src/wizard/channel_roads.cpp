@@ -57,7 +57,7 @@ bool store_if_unknown(QueryModule& db, TItem& item, int chnl_id, const QStringLi
     if (!guid_key.isEmpty() && count_items_by_guid(db, guid_key, chnl_id) != 0)
         return false;
     item.item_nowy = 1;
-    return save_item(db, item, kSaveOnSecondary);
+    return save_item(db, item, SaveMode::secondary);
 }
 
 void add_channel_record(QueryModule& db, TKanalTree& row, const BlockingRunner& run) {

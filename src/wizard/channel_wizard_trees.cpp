@@ -134,7 +134,7 @@ QIcon ChannelWizard::node_icon(int normal, int selected) const {
 void ChannelWizard::fill_catalog_tree() {
     catalog_rows_.clear();
     try {
-        load_tree_list(db_, catalog_rows_, 3);
+        load_tree_list(db_, catalog_rows_, TreeRows::catalog);
     } catch (const SqlError& error) {
         qCDebug(lcReader) << "catalog rows not read:" << error.what();
     }
@@ -164,7 +164,7 @@ void ChannelWizard::fill_catalog_tree() {
 void ChannelWizard::fill_folder_tree() {
     folder_rows_.clear();
     try {
-        load_tree_list(db_, folder_rows_, 2);
+        load_tree_list(db_, folder_rows_, TreeRows::catalog_root_and_user);
     } catch (const SqlError& error) {
         qCDebug(lcReader) << "folder rows not read:" << error.what();
     }

@@ -51,7 +51,7 @@ class Importer {
   public:
     explicit Importer(QueryModule& db) : db_(db) {
         QList<TKanalTree> rows;
-        load_tree_list(db_, rows, 0);
+        load_tree_list(db_, rows, TreeRows::all);
         for (const TKanalTree& row : rows) {
             if (row.kanal_typ == kKindChannel && !row.kanal_channel_link.trimmed().isEmpty())
                 addresses_.insert(row.kanal_channel_link.trimmed());
@@ -234,7 +234,7 @@ OpmlImportCounts import_opml(QueryModule& db, const QList<OpmlOutline>& outlines
 
 QList<OpmlOutline> export_user_tree(QueryModule& db) {
     QList<TKanalTree> rows;
-    load_tree_list(db, rows, -1);
+    load_tree_list(db, rows, TreeRows::visible);
     QSet<int> seen;
     return outlines_under(db, rows, kTreeRootId, seen);
 }

@@ -62,7 +62,7 @@ class PopupTest : public ::testing::Test {
         item.item_link = "http://127.0.0.1/" + title;
         item.item_category = "kat";
         item.item_nowy = nowy;
-        ASSERT_TRUE(save_item(*db_, item, kSaveOnPrimary));
+        ASSERT_TRUE(save_item(*db_, item, SaveMode::primary));
     }
 
     std::unique_ptr<NotificationPopup> make_popup() {

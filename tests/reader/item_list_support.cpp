@@ -49,7 +49,7 @@ int ItemListTest::store(int channel_id, const QString& title, const QString& des
     item.item_description = description;
     item.item_link = link;
     item.item_guid = guid;
-    EXPECT_TRUE(save_item(*db, item, kSaveOnPrimary)) << title.toStdString();
+    EXPECT_TRUE(save_item(*db, item, SaveMode::primary)) << title.toStdString();
     const int id =
         scalar(QStringLiteral("SELECT item_id FROM tb_item WHERE item_title=?"), {title});
     if (downloaded.isValid())

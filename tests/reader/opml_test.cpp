@@ -79,7 +79,7 @@ TEST_F(OpmlTest, ExportedTreeImportsIntoAnEmptyInstallationAsTheSameTree) {
     EXPECT_EQ(shape(again), shape(expected));
     // New channels are due at once, with the default interval and retention.
     QList<TKanalTree> channels;
-    load_tree_list(other_db, channels, 1);
+    load_tree_list(other_db, channels, TreeRows::visible_channels);
     ASSERT_EQ(channels.size(), 4); // the welcome channel and the three
     for (const TKanalTree& channel : channels) {
         if (channel.kanal_nazwa == "Witamy w Newsvane")

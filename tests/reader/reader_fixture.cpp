@@ -84,7 +84,7 @@ void ReaderTest::add_item(int channel_id, const QString& title, int nowy) {
     item.item_title = title;
     item.item_link = QStringLiteral("http://127.0.0.1/") + title;
     item.item_nowy = nowy;
-    EXPECT_TRUE(save_item(*db, item, kSaveOnPrimary)) << title.toStdString();
+    EXPECT_TRUE(save_item(*db, item, SaveMode::primary)) << title.toStdString();
 }
 
 int ReaderTest::scalar(const QString& sql, const QVariantList& values) {

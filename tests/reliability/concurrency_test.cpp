@@ -38,7 +38,7 @@ class Concurrency : public ReliabilityTest {
         parse_feed_file(QDir(tmp_folder()).filePath(work_file), items, channel);
         for (TItem& item : items) {
             item.item_chanel_id = channel_id;
-            save_item(db(), item, kSaveOnPrimary);
+            save_item(db(), item, SaveMode::primary);
         }
     }
 

@@ -19,7 +19,7 @@ class ItemStore : public StorageTest {
     }
     bool store(int channel, const QString& title) {
         TItem item = parsed(channel, title);
-        return save_item(db(), item, kSaveOnSecondary);
+        return save_item(db(), item, SaveMode::secondary);
     }
     int items_of(int channel) {
         return count(QStringLiteral("SELECT count(*) FROM tb_item WHERE item_chanel_id=?"),
@@ -92,7 +92,7 @@ TEST_P(ItemStore, StoringFixesDatesCleansAndCutsTexts) {
     for (const DateCase& c : dates) {
         TItem item = parsed(30, QStringLiteral("Data %1").arg(++n));
         item.item_pubdate = QString::fromLatin1(c.pubdate);
-        ASSERT_TRUE(save_item(db(), item, kSaveOnPrimary));
+        ASSERT_TRUE(save_item(db(), item, SaveMode::primary));
         const TItem read = stored(last_id());
         EXPECT_EQ(read.item_pubdate, item.item_pubdate) << "the text is kept as the feed gave it";
         if (c.expected.isValid()) {
@@ -109,7 +109,7 @@ TEST_P(ItemStore, StoringFixesDatesCleansAndCutsTexts) {
     item.item_author = QString(60, QLatin1Char('a'));
     item.item_category = QString(55, QLatin1Char('k'));
     item.item_category_domain = QString(51, QLatin1Char('d'));
-    ASSERT_TRUE(save_item(db(), item, kSaveOnPrimary));
+    ASSERT_TRUE(save_item(db(), item, SaveMode::primary));
     const TItem read = stored(last_id());
     EXPECT_EQ(read.item_title, QStringLiteral("Tytuł z  cudzysłowem  i  apostrofem"));
     EXPECT_EQ(read.item_description, QStringLiteral("Opis z \"cytatem\" i C:\\ścieżką"));
@@ -124,10 +124,10 @@ TEST_P(ItemStore, StoringFixesDatesCleansAndCutsTexts) {
 TEST_P(ItemStore, ModesDecideWhereAndWhetherTheStatementRuns) {
     open();
     TItem item = parsed(40, QStringLiteral("Tryb"));
-    EXPECT_FALSE(save_item(db(), item, 3));
+    EXPECT_FALSE(save_item(db(), item, static_cast<SaveMode>(3)));
     EXPECT_EQ(items_of(40), 0);
     EXPECT_EQ(item.item_uid, QStringLiteral("40Tryb")) << "the record is prepared anyway";
-    EXPECT_TRUE(save_item(db(), item, kSaveOnPrimary));
+    EXPECT_TRUE(save_item(db(), item, SaveMode::primary));
     EXPECT_EQ(items_of(40), 1);
 
     // A stored item (id set) is updated in place.
@@ -135,7 +135,7 @@ TEST_P(ItemStore, ModesDecideWhereAndWhetherTheStatementRuns) {
     read.item_uid = QStringLiteral("40Tryb");
     read.item_zakladka = 3;
     read.item_title = QStringLiteral("Zmieniony");
-    EXPECT_TRUE(save_item(db(), read, kSaveOnPrimary));
+    EXPECT_TRUE(save_item(db(), read, SaveMode::primary));
     EXPECT_EQ(items_of(40), 1);
     const TItem again = stored(read.item_id);
     EXPECT_EQ(again.item_title, QStringLiteral("Zmieniony"));
@@ -151,7 +151,7 @@ TEST_P(ItemStore, ReadsJoinTheChannelAndCountDuplicates) {
     TItem item = parsed(channel.chnl_id, QStringLiteral("Pierwsza"));
     item.item_guid = QStringLiteral("guid-1");
     item.item_guidispermalink = true;
-    ASSERT_TRUE(save_item(mod, item, kSaveOnPrimary));
+    ASSERT_TRUE(save_item(mod, item, SaveMode::primary));
     ASSERT_TRUE(store(channel.chnl_id, QStringLiteral("Druga")));
     ASSERT_TRUE(store(555, QStringLiteral("Sierota")));
 

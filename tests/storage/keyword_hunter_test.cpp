@@ -56,7 +56,7 @@ class Hunter : public StorageTest {
         item.item_title = title;
         item.item_description = description;
         item.item_nowy = nowy;
-        EXPECT_TRUE(save_item(db(), item, kSaveOnSecondary));
+        EXPECT_TRUE(save_item(db(), item, SaveMode::secondary));
         return count(QStringLiteral("SELECT max(item_id) FROM tb_item"));
     }
     QStringList search_titles() {

@@ -128,25 +128,26 @@ TEST_P(TreeStore, ListKindsSelectAndOrderRows) {
     insert_tree_row(mod, catalog);
 
     QList<TKanalTree> list;
-    list.append(TKanalTree{});                  // cleared first
-    ASSERT_EQ(load_tree_list(mod, list, 1), 4); // welcome, catalog, a, b
+    list.append(TKanalTree{});                                           // cleared first
+    ASSERT_EQ(load_tree_list(mod, list, TreeRows::visible_channels), 4); // welcome, catalog, a, b
     QStringList names;
     for (const TKanalTree& r : list)
         names << r.kanal_nazwa;
     // Order 0 rows first, then order 2 by name.
     EXPECT_EQ(names.mid(2), QStringList({QStringLiteral("a-kanał"), QStringLiteral("b-kanał")}));
     EXPECT_FALSE(names.contains(QStringLiteral("ukryty")));
-    EXPECT_EQ(load_tree_list(mod, list, 4), 5);
-    EXPECT_EQ(load_tree_list(mod, list, 5), 1);
+    EXPECT_EQ(load_tree_list(mod, list, TreeRows::all_channels), 5);
+    EXPECT_EQ(load_tree_list(mod, list, TreeRows::catalog_channels_without_metadata), 1);
     EXPECT_EQ(list.value(0).kanal_id, 600);
-    EXPECT_EQ(load_tree_list(mod, list, 3), 1);
-    EXPECT_EQ(load_tree_list(mod, list, 2), 6); // root 1 and the user nodes, hidden too
+    EXPECT_EQ(load_tree_list(mod, list, TreeRows::catalog), 1);
+    EXPECT_EQ(load_tree_list(mod, list, TreeRows::catalog_root_and_user),
+              6); // root 1 and the user nodes, hidden too
     EXPECT_TRUE(std::any_of(list.begin(), list.end(),
                             [](const TKanalTree& r) { return r.kanal_id == kTreeRootId; }));
 
     QList<TKanalTreePowiad> light;
-    EXPECT_EQ(load_notify_list(mod, light, 1), 4);
-    EXPECT_EQ(load_notify_list(mod, light, 3), 1);
+    EXPECT_EQ(load_notify_list(mod, light, TreeRows::visible_channels), 4);
+    EXPECT_EQ(load_notify_list(mod, light, TreeRows::catalog), 1);
     EXPECT_EQ(light.value(0).kanal_id, 600);
 }
 
@@ -213,7 +214,7 @@ TEST_P(TreeStore, SubtreeDeleteRemovesFoldersChannelsAndTheirRows) {
     reset_item(item);
     item.item_chanel_id = metadata.chnl_id;
     item.item_title = QStringLiteral("Wiadomość");
-    ASSERT_TRUE(save_item(mod, item, kSaveOnPrimary));
+    ASSERT_TRUE(save_item(mod, item, SaveMode::primary));
     const int outside = saved(node(QStringLiteral("Obok"), 1));
 
     EXPECT_EQ(delete_tree_subtree(mod, folder), 3);
