@@ -171,18 +171,21 @@ class FeedSearch {
 };
 
 std::optional<bool> FeedSearch::typed_address_is_feed(const QString& address) {
-    // The work may outlive this call when the search is cancelled: it owns its result.
+    // The work may outlive this call when the search is cancelled: it owns its
+    // result. The two downloads are two steps, so a cancel between them stops
+    // the second.
     auto feed = std::make_shared<std::atomic_bool>(false);
-    const bool done = blocking([address, feed] {
-        const QString path = tmp_path(kDiscoveryFeedFile);
-        if (download_to_tmp(address, QLatin1String(kDiscoveryFeedFile)) && is_feed_file(path)) {
-            *feed = true;
-            return;
-        }
-        download_second_attempt(address, QLatin1String(kDiscoveryFeedFile));
-        *feed = is_feed_file(path);
-    });
-    if (!done)
+    if (!blocking([address, feed] {
+            *feed = download_to_tmp(address, QLatin1String(kDiscoveryFeedFile)) &&
+                    is_feed_file(tmp_path(kDiscoveryFeedFile));
+        }))
+        return std::nullopt;
+    if (*feed)
+        return true;
+    if (!blocking([address, feed] {
+            download_second_attempt(address, QLatin1String(kDiscoveryFeedFile));
+            *feed = is_feed_file(tmp_path(kDiscoveryFeedFile));
+        }))
         return std::nullopt;
     return feed->load();
 }

@@ -39,8 +39,10 @@ struct FeedSearchView {
     std::function<void(int minimum, int maximum, int value)> progress;
     std::function<void(const QString&)> message; // a message box
     // Runs blocking work (a download, a feed test); false when the search was
-    // cancelled meanwhile, in which case the work may still be running: it
-    // owns everything it touches. Empty: the work runs directly.
+    // cancelled meanwhile, in which case the work may still be running (its
+    // runner waits for it later): it owns everything it touches. Once it has
+    // returned false, the search starts no more work. Empty: the work runs
+    // directly.
     std::function<bool(const std::function<void()>&)> run_blocking;
 };
 

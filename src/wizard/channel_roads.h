@@ -1,7 +1,7 @@
 #pragma once
 
 #include "storage/tree_store.h"
-#include "wizard/responsive_work.h"
+#include "wizard/background_work.h"
 
 #include <QString>
 #include <QStringList>

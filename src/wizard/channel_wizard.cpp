@@ -103,10 +103,6 @@ void ChannelWizard::message(const QString& text) {
         QMessageBox::information(this, QStringLiteral("Newsvane"), text);
 }
 
-BlockingRunner ChannelWizard::runner() {
-    return responsive_runner([this] { return cancel_requested_; });
-}
-
 void ChannelWizard::show_page(int page) {
     pages_->setCurrentIndex(page);
 }
@@ -154,8 +150,9 @@ void ChannelWizard::AnulujClick() {
 
 void ChannelWizard::reject() {
     if (searching_) {
-        // The search notices the request and ends; the window closes then.
-        cancel_requested_ = true;
+        // The search stops waiting at once and starts no more work; the window
+        // closes then.
+        work_.cancel();
         return;
     }
     if (busy_)
@@ -170,6 +167,9 @@ void ChannelWizard::done(int result) {
         qCDebug(lcReader) << "new channel marks not cleared:" << error.what();
     }
     QDialog::done(result);
+    // A download a cancel left running ends before the wizard is done; the
+    // window is hidden meanwhile and the program keeps handling events.
+    work_.wait_until_idle();
 }
 
 void ChannelWizard::steruj_dzialaniem() {
@@ -197,7 +197,7 @@ void ChannelWizard::wyszukaj_adresy_na_stronie(const QString& address) {
     klawisze(false);
     fill_address_grid({});
     searching_ = true;
-    cancel_requested_ = false;
+    work_.reset();
     FeedSearchView view;
     view.status = [this](const QString& text) { status_lbl_->setText(text); };
     view.append_status = [this](const QString& text) {
@@ -215,11 +215,11 @@ void ChannelWizard::wyszukaj_adresy_na_stronie(const QString& address) {
         progress_->setValue(value);
     };
     view.message = [this](const QString& text) { message(text); };
-    view.run_blocking = runner();
+    view.run_blocking = work_.runner();
     const FeedSearchResult result = search_feed_addresses(address, view);
     searching_ = false;
 
-    if (result.outcome == FeedSearchOutcome::cancelled || cancel_requested_) {
+    if (result.outcome == FeedSearchOutcome::cancelled || work_.cancelled()) {
         klawisze(true);
         QDialog::reject();
         return;
@@ -272,7 +272,7 @@ void ChannelWizard::run_catalog_road() {
     for (QTreeWidgetItemIterator it(katalog_tree_); *it != nullptr; ++it)
         if ((*it)->checkState(0) == Qt::Checked)
             ticked.append((*it)->data(0, Qt::UserRole).toInt());
-    const BlockingRunner run = responsive_runner();
+    const BlockingRunner run = work_.runner();
     for (int id : ticked)
         dodaj_kanal_z_katalogu(db_, id, run);
     busy_ = false;
@@ -287,7 +287,7 @@ void ChannelWizard::run_address_road() {
     settings.interval_minutes = okres_cmb_->currentText().toInt();
     settings.retention_days = retention_choices().at(usun_cmb_->currentIndex()).days;
     settings.notifications = powiadomienia_chk_->isChecked() ? 1 : 0;
-    wczytaj_zaakceptowane_kanaly(db_, accepted_, settings, responsive_runner(),
+    wczytaj_zaakceptowane_kanaly(db_, accepted_, settings, work_.runner(),
                                  [this](const QString& text) { message(text); });
     busy_ = false;
 }

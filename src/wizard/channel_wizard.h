@@ -3,6 +3,7 @@
 
 #include "storage/act_parent_text.h"
 #include "storage/tree_store.h"
+#include "wizard/background_work.h"
 #include "wizard/channel_roads.h"
 
 #include <QDialog>
@@ -112,7 +113,6 @@ class ChannelWizard : public QDialog {
 
     void run_catalog_road();
     void run_address_road();
-    BlockingRunner runner();
     void message(const QString& text);
 
     QueryModule& db_;
@@ -122,7 +122,9 @@ class ChannelWizard : public QDialog {
     int previous_page_ = 0;
     bool busy_ = false;
     bool searching_ = false;
-    bool cancel_requested_ = false;
+    // Downloads and feed tests of the search and the roads; a cancel of the
+    // search ends its wait at once.
+    BackgroundWork work_;
     QStringList accepted_;
     QList<TKanalTree> catalog_rows_;
     QList<TKanalTree> folder_rows_;

@@ -2,19 +2,22 @@
 #include "page_server.h"
 #include "storage/storage_fixture.h"
 
+#include "feeds/feed_discovery.h"
 #include "feeds/feed_reader.h"
+#include "integration/folders.h"
 #include "storage/channel_store.h"
 #include "storage/tree_store.h"
 #include "wizard/channel_wizard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 namespace newsvane::test {
@@ -316,18 +319,41 @@ TEST_P(WizardTest, CancelClearsTheNewChannelMarks) {
 
 TEST_P(WizardTest, CancelDuringTheSearchStopsItAndCloses) {
     add_catalog_row(40, QStringLiteral("Nowy"), kKindChannel, -1, 1);
+    server_.set_page("wolna.html", R"(<link rel="alternate" type="application/rss+xml"
+href="/fixtures/feeds/rdf.xml">)");
     auto wizard = make_wizard();
-    wizard->adres_edt()->setText(server_.url(QStringLiteral("/slow/5000")));
+    // "Anuluj" is clicked while the first download of the typed address
+    // waits for the server: the window still handles the click.
     bool disabled_while_searching = false;
-    QTimer::singleShot(300, wizard.get(), [&] {
-        disabled_while_searching =
-            !wizard->next_button()->isEnabled() && !wizard->back_button()->isEnabled();
-        QTest::mouseClick(wizard->cancel_button(), Qt::LeftButton);
+    server_.hold_request(1, [&] {
+        QMetaObject::invokeMethod(
+            wizard.get(),
+            [&] {
+                disabled_while_searching = !wizard->next_button()->isEnabled() &&
+                                           !wizard->back_button()->isEnabled() &&
+                                           wizard->cancel_button()->isEnabled();
+                QTest::mouseClick(wizard->cancel_button(), Qt::LeftButton);
+            },
+            Qt::QueuedConnection);
     });
+    // The window closes while that download still waits; only then is it let go.
+    bool closed_while_downloading = false;
+    QObject::connect(wizard.get(), &QDialog::finished, wizard.get(), [&] {
+        closed_while_downloading = !wizard->isVisible() && server_.holding();
+        server_.release();
+    });
+    wizard->adres_edt()->setText(server_.held_page(QStringLiteral("wolna.html")));
     wizard->DalejClick();
     EXPECT_TRUE(disabled_while_searching);
+    EXPECT_TRUE(closed_while_downloading);
     EXPECT_EQ(wizard->result(), QDialog::Rejected);
     EXPECT_FALSE(wizard->isVisible());
+    // The held download had ended when the wizard was done, and nothing followed it.
+    EXPECT_FALSE(server_.holding());
+    QFile download(QDir(tmp_folder()).filePath(QLatin1String(kDiscoveryFeedFile)));
+    ASSERT_TRUE(download.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(download.readAll().contains("rdf.xml"));
+    EXPECT_EQ(server_.held_page_requests(), 1) << "the search went on after the cancel";
     EXPECT_EQ(count_new_channels(db()), 0);
 }
 

@@ -1,0 +1,54 @@
+#include "wizard/background_work.h"
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace newsvane {
+
+BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent) {}
+
+BackgroundWork::~BackgroundWork() {
+    pool_.waitForDone();
+}
+
+bool BackgroundWork::run(const std::function<void()>& work) {
+    if (cancelled_)
+        return false;
+    // The watcher outlives this call when a cancel ends the wait early: it
+    // counts the work as running until the work has really ended.
+    auto* watcher = new QFutureWatcher<void>(this);
+    ++running_;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (--running_ == 0)
+            emit idle();
+    });
+    QEventLoop loop;
+    connect(watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    connect(this, &BackgroundWork::cancel_requested, &loop, &QEventLoop::quit);
+    // A copy of the future: the watcher may be deleted before the loop returns.
+    const QFuture<void> future = QtConcurrent::run(&pool_, work);
+    watcher->setFuture(future);
+    loop.exec();
+    return future.isFinished();
+}
+
+BlockingRunner BackgroundWork::runner() {
+    return [this](const std::function<void()>& work) { return run(work); };
+}
+
+void BackgroundWork::cancel() {
+    cancelled_ = true;
+    emit cancel_requested();
+}
+
+void BackgroundWork::wait_until_idle() {
+    if (running_ == 0)
+        return;
+    QEventLoop loop;
+    connect(this, &BackgroundWork::idle, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace newsvane
