@@ -17,9 +17,10 @@ int main(int argc, char** argv) {
     // A failed connection is reported on standard error (the default reporter).
     newsvane::Connections data;
     newsvane::QueryModule queries(data, newsvane::QueryModuleRole::maintenance);
-    // A long maintenance run keeps the fetcher going; the program does not
-    // wait for the thread when it ends.
-    newsvane::FetcherRelauncher* relauncher = newsvane::start_relauncher();
+    // A long maintenance run keeps the fetcher going; the thread is stopped
+    // and joined when the program ends (a tick in progress finishes first).
+    newsvane::FetcherRelauncher relauncher;
+    relauncher.start();
     newsvane::CatalogMaintenance maintenance(queries);
     int result = 0;
     try {
@@ -28,6 +29,6 @@ int main(int argc, char** argv) {
         qCWarning(lcFetcher) << "maintenance ended:" << error.what();
         result = 1;
     }
-    newsvane::stop_relauncher(relauncher);
+    relauncher.stop();
     return result;
 }

@@ -81,7 +81,10 @@ int main(int argc, char** argv) {
     }
 
     newsvane::QueryModule queries(data, newsvane::QueryModuleRole::reader);
-    newsvane::FetcherRelauncher* relauncher = newsvane::start_relauncher();
+    // Declared before the window, so it is joined after the window (and its
+    // message receiver) is gone: a tick waiting on the reader's answer ends then.
+    newsvane::FetcherRelauncher relauncher;
+    relauncher.start();
     // The first reading of the installation id registers the feed: handler
     // and the autostart entry; then the default-reader question and the splash.
     newsvane::install_first_start_registration();
@@ -92,8 +95,8 @@ int main(int argc, char** argv) {
     window.set_wizard(wizard_for(queries, window));
     QObject::connect(
         &window, &newsvane::MainWindow::program_end_requested, &app,
-        [relauncher] {
-            newsvane::stop_relauncher(relauncher);
+        [&relauncher] {
+            relauncher.stop();
             QCoreApplication::quit();
         },
         Qt::QueuedConnection);

@@ -46,47 +46,31 @@ RelauncherSettings default_relauncher_settings() {
     return settings;
 }
 
-FetcherRelauncher::FetcherRelauncher(RelauncherSettings settings)
-    : settings_(std::move(settings)) {}
-
-FetcherRelauncher::~FetcherRelauncher() {
-    stop();
-    wait();
-}
-
-void FetcherRelauncher::stop() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-}
-
-bool FetcherRelauncher::stopping() const {
-    std::lock_guard lock(mutex_);
-    return stop_;
-}
-
-void FetcherRelauncher::run() {
-    for (;;) {
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, settings_.interval, [this] { return stop_; });
-            if (stop_)
-                return;
-        }
+RelauncherWorker::RelauncherWorker(const RelauncherSettings& settings) : settings_(settings) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(settings_.interval);
+    connect(&timer_, &QTimer::timeout, this, [this] {
         tick();
-    }
+        timer_.start();
+    });
 }
 
-bool FetcherRelauncher::test_network_and_start() {
+void RelauncherWorker::begin() {
+    timer_.start();
+}
+
+void RelauncherWorker::end() {
+    timer_.stop();
+}
+
+bool RelauncherWorker::test_network_and_start() {
     if (!check_network(settings_.ping_timeout))
         return false;
     start_detached(settings_.fetcher_path, {}, newsvane::Priority::idle);
     return true;
 }
 
-void FetcherRelauncher::tick() {
+void RelauncherWorker::tick() {
     const QString name = QFileInfo(settings_.fetcher_path).fileName();
     if (count_running(name) >= 1) {
         if (++tick_counter_ > 9) {
@@ -99,16 +83,30 @@ void FetcherRelauncher::tick() {
     tick_counter_ = 0;
 }
 
-FetcherRelauncher* start_relauncher(RelauncherSettings settings) {
-    auto* thread = new FetcherRelauncher(std::move(settings));
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
-    return thread;
+FetcherRelauncher::FetcherRelauncher(RelauncherSettings settings) : worker_(settings) {
+    thread_.setObjectName(QStringLiteral("relauncher"));
+    worker_.moveToThread(&thread_);
+    // Both run on the worker's thread: the timer is started and stopped there.
+    QObject::connect(&thread_, &QThread::started, &worker_, &RelauncherWorker::begin);
+    QObject::connect(&thread_, &QThread::finished, &worker_, &RelauncherWorker::end,
+                     Qt::DirectConnection);
 }
 
-void stop_relauncher(FetcherRelauncher* thread) {
-    if (thread)
-        thread->stop();
+FetcherRelauncher::~FetcherRelauncher() {
+    stop();
+    wait();
+}
+
+void FetcherRelauncher::start() {
+    thread_.start();
+}
+
+void FetcherRelauncher::stop() {
+    thread_.quit();
+}
+
+bool FetcherRelauncher::wait(QDeadlineTimer deadline) {
+    return thread_.wait(deadline);
 }
 
 } // namespace newsvane

@@ -4,13 +4,14 @@
 #include "integration/processes.h"
 #include "integration/reachability.h"
 
+#include <QDeadlineTimer>
+#include <QObject>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 // The fetcher relauncher of the reader and vanechan: a thread that every two
 // minutes looks whether a fetcher runs, tests the network (telling the
@@ -36,17 +37,17 @@ struct RelauncherSettings {
 
 RelauncherSettings default_relauncher_settings();
 
-class FetcherRelauncher : public QThread {
+// The relauncher's work, living on the relauncher's thread: a timer whose
+// every timeout runs one tick, the next interval counted from the tick's end.
+class RelauncherWorker : public QObject {
     Q_OBJECT
   public:
-    explicit FetcherRelauncher(RelauncherSettings settings = default_relauncher_settings());
-    // Waits for the thread; a running one is ended with stop_relauncher instead.
-    ~FetcherRelauncher() override;
+    explicit RelauncherWorker(const RelauncherSettings& settings);
 
-    // Sets the stop flag and ends a sleep at once; does not wait for a tick
-    // in progress.
-    void stop();
-    bool stopping() const;
+    // Starts the timer; called on the worker's own thread.
+    void begin();
+    // Stops the timer; called on the worker's own thread.
+    void end();
 
     // One tick: a fetcher counts as running when at least one runs. While
     // none runs, the network is tested and a fetcher started when it is up;
@@ -54,23 +55,37 @@ class FetcherRelauncher : public QThread {
     void tick();
     int tick_counter() const { return tick_counter_; }
 
-  protected:
-    void run() override;
-
   private:
     bool test_network_and_start();
 
     const RelauncherSettings settings_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false;
+    QTimer timer_{this}; // a child: it moves to the worker's thread with it
     std::atomic<int> tick_counter_ = 0;
 };
 
-// Starts a relauncher thread that deletes itself once it has finished.
-FetcherRelauncher* start_relauncher(RelauncherSettings settings = default_relauncher_settings());
+// The relauncher: a thread of its own whose event loop runs the worker's
+// ticks. Stopping ends the thread's loop, so a sleep ends at once; a tick in
+// progress runs to its end first. The thread is joined before this object
+// goes away.
+class FetcherRelauncher {
+  public:
+    explicit FetcherRelauncher(RelauncherSettings settings = default_relauncher_settings());
+    // Stops the thread and waits for it.
+    ~FetcherRelauncher();
+    FetcherRelauncher(const FetcherRelauncher&) = delete;
+    FetcherRelauncher& operator=(const FetcherRelauncher&) = delete;
 
-// Asks the thread to end without waiting for it; a null thread is ignored.
-void stop_relauncher(FetcherRelauncher* thread);
+    void start();
+    // Asks the thread to end without waiting for it.
+    void stop();
+    // Waits for the thread to end; false when the deadline passed first.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    bool running() const { return thread_.isRunning(); }
+    int tick_counter() const { return worker_.tick_counter(); }
+
+  private:
+    QThread thread_;
+    RelauncherWorker worker_;
+};
 
 } // namespace newsvane

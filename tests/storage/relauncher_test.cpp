@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QPointer>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QThread>
 
 #include <csignal>
@@ -65,44 +67,53 @@ TEST(Relauncher, StartsOneFetcherAndACompanionOnlyAfterTenTicks) {
     ASSERT_TRUE(receiver.listen());
     receiver.set_handler(kMsgNetworkUp, [&](int, int) { ++network_up; });
 
-    FetcherRelauncher thread({milliseconds(30), fetcher.path(), milliseconds(500)});
-    thread.start();
+    FetcherRelauncher relauncher({milliseconds(30), fetcher.path(), milliseconds(500)});
+    relauncher.start();
     ASSERT_TRUE(serve_until([&] { return fetcher.running() == 1; }));
     EXPECT_EQ(network_up, 1);
 
     // While it runs, ticks only count, until the counter passes nine.
-    ASSERT_TRUE(serve_until([&] { return thread.tick_counter() >= 5; }));
+    ASSERT_TRUE(serve_until([&] { return relauncher.tick_counter() >= 5; }));
     EXPECT_EQ(fetcher.running(), 1);
     EXPECT_EQ(network_up, 1);
     ASSERT_TRUE(serve_until([&] { return fetcher.running() == 2; }));
     EXPECT_EQ(network_up, 2);
-    EXPECT_TRUE(serve_until([&] { return thread.tick_counter() <= 1; })) << "counter reset";
+    EXPECT_TRUE(serve_until([&] { return relauncher.tick_counter() <= 1; })) << "counter reset";
 
-    thread.stop();
-    EXPECT_TRUE(serve_until([&] { return thread.isFinished(); }));
+    // A tick may be waiting for this thread's answer: serve it while the thread ends.
+    relauncher.stop();
+    EXPECT_TRUE(serve_until([&] { return !relauncher.running(); }));
 }
 
 TEST(Relauncher, StopEndsTheSleepAtOnce) {
     TempHome home;
     StandInFetcher fetcher(home);
-    FetcherRelauncher thread({std::chrono::hours(1), fetcher.path(), milliseconds(500)});
-    thread.start();
-    thread.stop();
-    EXPECT_TRUE(thread.wait(5000)) << "the hour-long sleep was not cut short";
+    FetcherRelauncher relauncher({std::chrono::hours(1), fetcher.path(), milliseconds(500)});
+    relauncher.start();
+    relauncher.stop();
+    EXPECT_TRUE(relauncher.wait(QDeadlineTimer(5000))) << "the hour-long sleep was not cut short";
     EXPECT_EQ(fetcher.running(), 0);
 }
 
-TEST(Relauncher, SelfOwnedThreadEndsAfterStop) {
-    TempHome home;
+TEST(Relauncher, GoingAwayWaitsForTheTickInProgress) {
+    TempHome home; // no reachability hosts: the network counts as up
     StandInFetcher fetcher(home);
-    QPointer<FetcherRelauncher> thread =
-        start_relauncher({std::chrono::hours(1), fetcher.path(), milliseconds(500)});
-    stop_relauncher(thread);
-    stop_relauncher(nullptr);
-    EXPECT_TRUE(serve_until([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return thread.isNull();
-    }));
+    // A reader that takes the tick's message and does not answer yet.
+    QLocalServer reader;
+    QLocalServer::removeServer(reader_socket_name());
+    ASSERT_TRUE(reader.listen(reader_socket_name()));
+    {
+        FetcherRelauncher relauncher({milliseconds(30), fetcher.path(), milliseconds(500)});
+        relauncher.start();
+        ASSERT_TRUE(reader.waitForNewConnection(5000));
+        QLocalSocket* message = reader.nextPendingConnection();
+        ASSERT_NE(message, nullptr);
+        relauncher.stop();
+        EXPECT_EQ(fetcher.running(), 0) << "the tick is still waiting for the reader";
+        // The reader goes away without an answer: the tick goes on and starts the fetcher.
+        delete message;
+    }
+    EXPECT_EQ(fetcher.running(), 1) << "the relauncher went away before its tick ended";
 }
 
 TEST(Relauncher, CounterHitSendsTheInstallationId) {
