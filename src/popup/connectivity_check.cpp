@@ -3,7 +3,7 @@
 #include "integration/processes.h"
 #include "integration/reachability.h"
 
-#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace newsvane {
 
@@ -13,18 +13,19 @@ ConnectivityCheck::ConnectivityCheck(QObject* parent) : QObject(parent) {
     timer_.start();
 }
 
+ConnectivityCheck::~ConnectivityCheck() {
+    check_.waitForFinished();
+}
+
 void ConnectivityCheck::run_once() {
-    if (running_)
+    // One check at a time: a slow network skips a beat instead of piling up.
+    if (check_.isRunning())
         return;
-    running_ = true;
-    QThread* worker = QThread::create([] {
+    check_.setFuture(QtConcurrent::run([] {
         // check_network sends 2027 or 2028 to the reader itself.
         if (check_network())
             start_hidden(QString::fromLatin1(kFetcherProgram));
-    });
-    connect(worker, &QThread::finished, this, [this] { running_ = false; });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    }));
 }
 
 } // namespace newsvane
