@@ -4,9 +4,6 @@
 #include "feeds/feed_document.h"
 #include "feeds/xml_nodes.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include <libxml/HTMLparser.h>
 #include <libxml/entities.h>
 
@@ -164,11 +161,7 @@ bool is_feed_file(const QString& path) {
     const XmlDocument doc = load_feed_document(path);
     if (doc == nullptr)
         return false;
-    const QCoreApplication* app = QCoreApplication::instance();
     for (const xmlNode* child = doc->children; child != nullptr; child = child->next) {
-        // Keeps a window responsive while a long list of addresses is checked.
-        if (app != nullptr && QThread::currentThread() == app->thread())
-            QCoreApplication::processEvents();
         if ((is_rss_root(child) || is_rdf_root(child)) && has_child(child, is_channel))
             return true;
         if (is_atom_root(child) && has_child(child, is_atom_title))

@@ -12,7 +12,6 @@
 #include "storage/query_module.h"
 #include "storage/sql_error.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -159,7 +158,6 @@ int fetch_cycle(QueryModule& db) {
     FeedDownloads downloads(std::move(requests), {parallel_downloads_setting(), kDownloadsPerHost});
     int fetched = 0;
     for (int i = 0; i < int(plans.size()); ++i) {
-        QCoreApplication::processEvents();
         const FeedResult result = downloads.take(i);
         try {
             if (store_result(db, plans[size_t(i)], result))

@@ -3,7 +3,6 @@
 #include "integration/folders.h"
 #include "integration/log.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -14,8 +13,6 @@ void clean_tmp_folder() {
     const QStringList names =
         folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QString& name : names) {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
         if (!name.contains(QLatin1String("tmp2"), Qt::CaseInsensitive) &&
             !name.contains(QLatin1String("tmp3"), Qt::CaseInsensitive))
             continue;
