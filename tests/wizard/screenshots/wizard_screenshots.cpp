@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -111,6 +112,28 @@ int main(int argc, char** argv) {
     wizard.folder_tree()->setCurrentItem(
         wizard.folder_tree()->findItems(QStringLiteral("Moje kanały"), Qt::MatchRecursive).first());
     save(wizard, target, "wizard-4-folder.png");
+
+    // The search of a slow page: the page's download waits on the server while
+    // the window is grabbed and its "Anuluj" clicked, which ends the search.
+    ChannelWizard searching(db);
+    searching.show();
+    searching.adres_edt()->setText(server.held_page(QStringLiteral("index.html")));
+    // Requests 1 and 2 test the address as a feed; request 3 fetches it as a page.
+    server.hold_request(3, [&] {
+        QMetaObject::invokeMethod(
+            &searching,
+            [&] {
+                save(searching, target, "wizard-searching-cancel.png");
+                QTest::mouseClick(searching.cancel_button(), Qt::LeftButton);
+                server.release();
+            },
+            Qt::QueuedConnection);
+    });
+    searching.DalejClick();
+    std::printf("search after Anuluj: %s\n",
+                searching.result() == QDialog::Rejected && !searching.isVisible()
+                    ? "cancelled"
+                    : "not cancelled");
 
     SplashWindow splash(db);
     splash.show();
