@@ -64,7 +64,7 @@ class MariaDbAdmin {
 // The [db] section that points a program at the database of one test.
 class TestDatabase {
   public:
-    TestDatabase(Engine engine, const TempHome& home) : engine_(engine) {
+    TestDatabase(Engine engine, const TempHome& home) {
         if (engine == Engine::sqlite) {
             home.write(QStringLiteral("sys.ini"), "[db]\ndbtype=0\n");
             return;
@@ -91,7 +91,6 @@ class TestDatabase {
     QString database() const { return database_; }
 
   private:
-    Engine engine_;
     QString database_;
     std::unique_ptr<MariaDbAdmin> admin_;
 };
