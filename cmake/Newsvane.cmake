@@ -1,5 +1,7 @@
 # Helpers shared by the subsystem folders.
 
+include(GoogleTest)
+
 # A library of one subsystem: its folder is its include root.
 function(newsvane_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS" ${ARGN})
@@ -32,17 +34,28 @@ if(NEWSVANE_SANITIZE)
         "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/reliability/lsan-webengine.supp"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
+# The longest one test case may take before CTest stops it; the slowest cases
+# take seconds in the plain build and several times that under the sanitizers.
+set(NEWSVANE_TEST_CASE_TIMEOUT 300)
 # The test programs that load Qt WebEngine.
 set(NEWSVANE_WEBENGINE_TESTS reader_tests browser_tests settings_tests)
 
-# A GoogleTest executable run by CTest with the environment every test needs:
-# offscreen Qt, a private runtime folder and WebEngine's sandbox off (tests run as root).
+# A GoogleTest executable whose cases CTest runs one by one, each in a process
+# of its own, named <program>.<suite>.<case> (ctest -N lists them; -R feeds
+# picks a program). CTest asks the program for its cases when it runs the
+# tests, so the build itself never starts a test program. Every case gets the
+# environment every test needs: offscreen Qt, WebEngine's sandbox off (tests
+# run as root) and the sanitizers' settings.
+#
+# The cases of one program share fixed resources (the reader's local socket,
+# files beside the program): a lock named after the program keeps them from
+# running at the same time, as they did when the program ran as a whole, while
+# cases of different programs run side by side.
 function(newsvane_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE newsvane_test_support GTest::gtest ${ARG_LIBS})
-    add_test(NAME ${name} COMMAND ${name})
     set(env QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
         NEWSVANE_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures
         NEWSVANE_STAGE_DIR=${NEWSVANE_STAGE_DIR})
@@ -51,5 +64,18 @@ function(newsvane_test name)
     else()
         list(APPEND env ${NEWSVANE_SANITIZER_ENV})
     endif()
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        TEST_PREFIX ${name}. TEST_LIST ${name}_cases NO_PRETTY_VALUES)
+    # GoogleTest's discovery splits list-valued properties such as ENVIRONMENT
+    # into separate arguments, so the properties are set on the discovered
+    # cases by a file of our own, read by CTest after the discovery's file.
+    set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    file(WRITE ${properties_file}
+        "if(${name}_cases)\n"
+        "    set_tests_properties(\${${name}_cases} PROPERTIES\n"
+        "        ENVIRONMENT [==[${env}]==]\n"
+        "        TIMEOUT ${NEWSVANE_TEST_CASE_TIMEOUT}\n"
+        "        RESOURCE_LOCK ${name})\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()

@@ -1,10 +1,14 @@
-// Smoke tests of the test harness itself: the HTTP server, MariaDB and the proxies.
+// Smoke tests of the test harness itself: the HTTP server, MariaDB, the proxies
+// and the way failures print Qt values.
 #include "support/http_server.h"
 #include "support/services.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -62,4 +66,21 @@ TEST(Harness, ProxiesForwardToLoopback) {
     EXPECT_EQ(client.Get("/status/200")->status, 407);
     client.set_proxy_basic_auth(locked.user.toStdString(), locked.password.toStdString());
     EXPECT_EQ(client.Get("/status/200")->status, 200);
+}
+
+// A failed comparison shows Qt values as text, not as the bytes of the object.
+TEST(Harness, QtValuesPrintAsText) {
+    using ::testing::PrintToString;
+    EXPECT_EQ(PrintToString(QString::fromUtf8("Zażółć \"x\"\n")), "\"Zażółć \\\"x\\\"\\n\"");
+    EXPECT_EQ(PrintToString(QStringList{"a", QString::fromUtf8("łódź")}), "{ \"a\", \"łódź\" }");
+    EXPECT_EQ(PrintToString(QByteArray("ab\x01\xc5\x82")), "b\"ab\\x01\\xC5\\x82\"");
+    const QDateTime utc(QDate(2005, 7, 31), QTime(12, 29, 29), Qt::UTC);
+    EXPECT_EQ(PrintToString(utc), "2005-07-31T12:29:29.000Z (UTC)");
+    EXPECT_EQ(PrintToString(utc.toOffsetFromUtc(7200)),
+              "2005-07-31T14:29:29.000+02:00 (fixed offset)");
+    EXPECT_EQ(PrintToString(QDateTime()), "QDateTime(invalid)");
+    EXPECT_EQ(PrintToString(QVariant(5)), "QVariant(int, 5)");
+    EXPECT_EQ(PrintToString(QVariant(QStringLiteral("5"))), "QVariant(QString, \"5\")");
+    EXPECT_EQ(PrintToString(QVariant(QMetaType::fromType<int>())), "QVariant(int, null)");
+    EXPECT_EQ(PrintToString(QVariant()), "QVariant(invalid)");
 }
