@@ -106,6 +106,8 @@ TEST_F(FeedDownloadsTest, LimitsHoldAndResultsMatchTheirRequests) {
     };
     const Case cases[] = {{{6, 2}, 6, 2}, {{1, 2}, 1, 1}, {{8, 1}, 3, 1}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "transfers " << c.limits.transfers << ", per host " << c.limits.per_host);
         Concurrency overall;
         const auto delay = [](int) { return 150ms; };
         std::vector<std::unique_ptr<LoopbackFeeds>> hosts;

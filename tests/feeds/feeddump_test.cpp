@@ -37,6 +37,7 @@ QJsonObject dump_fixture(const char* name) {
 TEST(Feeddump, PrintsPolishFeedsInEitherEncodingIntact) {
     const QString polish = QString::fromUtf8("Zażółć gęślą jaźń ĄĆĘŁŃÓŚŹŻ");
     for (const char* name : {"polish_windows1250.xml", "polish_iso88592.xml"}) {
+        SCOPED_TRACE(name);
         const QJsonObject dump = dump_fixture(name);
         EXPECT_EQ(dump["family"].toString(), "rss") << name;
         EXPECT_EQ(dump["channel"]["chnl_title"].toString(), QString::fromUtf8("Kanał ") + polish);

@@ -87,6 +87,7 @@ TEST(ItemDates, StoreRulesFixTheDateOfANewItem) {
         {"2005-13-31", now},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.pubdate.toStdString());
         TItem item;
         reset_item(item);
         item.item_pubdate = c.pubdate;

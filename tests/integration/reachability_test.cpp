@@ -101,11 +101,12 @@ TEST(Reachability, CheckTellsTheReaderTheResult) {
     if (down_possible)
         cases.append({silent.host(), silent.host(), false});
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.ping1.toStdString() + " / " + c.ping2.toStdString());
         home.write("sys.ini",
                    QStringLiteral("[serwer]\nping1=%1\nping2=%2\n").arg(c.ping1, c.ping2).toUtf8());
         bool result = false;
         const std::vector<int> received = check_from_thread(result);
-        EXPECT_EQ(result, c.up) << c.ping1.toStdString() << " / " << c.ping2.toStdString();
+        EXPECT_EQ(result, c.up);
         EXPECT_EQ(network_ok(), c.up);
         EXPECT_EQ(received, std::vector<int>{c.up ? kMsgNetworkUp : kMsgNetworkDown});
     }

@@ -15,6 +15,7 @@ TEST(Secrets, RoundTripIsSealedAndKeepsText) {
     TempHome home;
     for (const QString& plain :
          {QStringLiteral("hasło"), QStringLiteral("it's ; = \" secret"), QString(500, u'x')}) {
+        SCOPED_TRACE(plain.left(40).toStdString());
         const QString stored = protect(plain);
         EXPECT_TRUE(is_protected(stored));
         EXPECT_FALSE(stored.contains(plain));

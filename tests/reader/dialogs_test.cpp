@@ -6,6 +6,7 @@
 #include "reader/yes_no_dialog.h"
 
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -33,6 +34,7 @@ TEST(QuestionDialog, KeysAnswerAndAMissingSecondLineShowsADot) {
         int result;
     } cases[] = {{Qt::Key_Return, QDialog::Accepted}, {Qt::Key_Escape, QDialog::Rejected}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
         YesNoDialog question;
         question.set_question(QStringLiteral("Usuwanie kanału"), QStringLiteral("Czy na pewno?"));
         EXPECT_EQ(question.windowTitle(), QStringLiteral("Usuwanie kanału"));

@@ -251,6 +251,7 @@ TEST_F(ItemListTest, SearchByTitleBodyOrBoth) {
     };
     window->search_edit()->setText("kot");
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "title " << c.title << ", body " << c.body);
         window->search_title_check()->setChecked(c.title);
         window->search_body_check()->setChecked(c.body);
         window->szukaj_btnClick();
@@ -435,6 +436,7 @@ TEST_F(ItemListTest, PagePaneShowsTheItemsAddress) {
         {local, "file:///etc/passwd", "brak_newsow_html1.html"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
         set_current_row(model->row_of(c.id));
         window->dsp_sel_item();
         QWebEngineView* page = window->page_browser();

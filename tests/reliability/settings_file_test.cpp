@@ -21,7 +21,7 @@ TEST(SettingsFileLineEnds, WrittenKeyReadsBackWhateverTheLineEnds) {
         const QString file = home.file("sys.ini");
         const QString port = read_setting_in(file, "proxy", "proxyport", "none");
         const QString dbtype = read_setting_in(file, "db", "dbtype", "none");
-        ASSERT_TRUE(write_setting_in(file, "ustawienia", "dsptime", "7"));
+        ASSERT_TRUE(write_setting_in(file, "ustawienia", "dsptime", "7")) << text.toStdString();
         EXPECT_EQ(read_setting_in(file, "ustawienia", "dsptime"), "7") << text.toStdString();
         EXPECT_EQ(read_setting_in(file, "proxy", "proxyport", "none"), port) << text.toStdString();
         EXPECT_EQ(read_setting_in(file, "db", "dbtype", "none"), dbtype) << text.toStdString();

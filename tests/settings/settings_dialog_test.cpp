@@ -150,6 +150,7 @@ TEST_F(SettingsDialogTest, EditedValuesReachTheFileAndThePasswordIsProtected) {
 // and is not written at all.
 TEST_F(SettingsDialogTest, HiddenStyleIsKeptAndUnknownValuesAreNotWritten) {
     for (const char* value : {"1", "7"}) {
+        SCOPED_TRACE(::testing::Message() << "stylpopup=" << value);
         write_setting(QStringLiteral("ustawienia"), QStringLiteral("stylpopup"),
                       QLatin1String(value));
         write_setting(QStringLiteral("proxy"), QStringLiteral("proxyuzyc"), QStringLiteral("5"));

@@ -135,6 +135,7 @@ TEST(ConnectionSettings, MysqlHostMayCarryAPortAndThePasswordMayBeProtected) {
 
 TEST(ConnectionSettings, UnknownOrNonNumericDbtypeFailsWithTheMessage) {
     for (const char* dbtype : {"2", "abc"}) {
+        SCOPED_TRACE(::testing::Message() << "dbtype=" << dbtype);
         TempHome home;
         home.write(QStringLiteral("sys.ini"), QByteArray("[db]\ndbtype=") + dbtype + "\n");
         EXPECT_FALSE(build_connection_string().valid) << dbtype;

@@ -90,6 +90,7 @@ TEST_P(ItemStore, StoringFixesDatesCleansAndCutsTexts) {
     };
     int n = 0;
     for (const DateCase& c : dates) {
+        SCOPED_TRACE(c.pubdate);
         TItem item = parsed(30, QStringLiteral("Data %1").arg(++n));
         item.item_pubdate = QString::fromLatin1(c.pubdate);
         ASSERT_TRUE(save_item(db(), item, SaveMode::primary));

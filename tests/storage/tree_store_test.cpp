@@ -38,6 +38,7 @@ TEST_P(TreeStore, NewRowsGetCounterIdsAndCatalogParentsMakeCatalogNodes) {
     // Under the catalog (parent 0 or 31..4999) a node is always a visible catalog node.
     for (const Case& c : {Case{0, 0, 1}, Case{31, 0, 1}, Case{4999, 0, 1}, Case{1, 1, 0},
                           Case{30, 1, 0}, Case{5000, 1, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "parent " << c.parent);
         TKanalTree r = node(QStringLiteral("  Węzeł  "), c.parent);
         r.kanal_ukryty = 1;
         EXPECT_EQ(save_tree_row(mod, r), 1);
