@@ -41,10 +41,13 @@ bool authorised(const httplib::Request& req) {
 HttpServer::HttpServer() {
     // One request per connection, so stop() never waits for idle keep-alive sockets.
     server_.set_keep_alive_max_count(1);
-    server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    // Counted before the route answers: the logger runs only after the answer
+    // is sent, when the client may already have read the count.
+    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
         std::lock_guard lock(mutex_);
         last_headers_ = req.headers;
         ++requests_;
+        return httplib::Server::HandlerResponse::Unhandled;
     });
 }
 
