@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 // Downloads into the shared tmp/ folder, where the feed reader parses them.
@@ -51,6 +53,10 @@ inline constexpr char kClientUserAgent[] = "Mozilla/3.0 (compatible; Indy Librar
 inline constexpr char kBrowserUserAgent[] =
     "Mozilla/5.0 (X11; Linux x86_64; rv:115.0) Gecko/20100101 Firefox/115.0";
 
+// A flag another thread sets to end the downloads given it at once; each then
+// fails like any other failed download.
+using AbortFlag = std::shared_ptr<const std::atomic_bool>;
+
 enum class ProxyChoice {
     settings,    // the [proxy] section of sys.ini
     direct,      // never a proxy
@@ -68,6 +74,9 @@ struct DownloadOptions {
     std::chrono::milliseconds connect_timeout{10000};
     // No byte for this long ends the transfer (whole seconds, at least one).
     std::chrono::milliseconds read_timeout{10000};
+    // Checked while the transfer runs, at least about once a second; once set,
+    // the transfer ends and fails. Empty: only the time-outs end it.
+    AbortFlag abort;
 };
 
 // GET address into tmp/<file_name>, replacing the file. Only http and https

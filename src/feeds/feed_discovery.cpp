@@ -127,7 +127,7 @@ QString tmp_path(const char* name) {
 // The search with its view; every call on the view is optional.
 class FeedSearch {
   public:
-    explicit FeedSearch(const FeedSearchView& view) : view_(view) {}
+    explicit FeedSearch(const FeedSearchView& view) : view_(view) { options_.abort = view.abort; }
 
     FeedSearchResult run(const QString& typed_address);
 
@@ -168,6 +168,7 @@ class FeedSearch {
     std::optional<bool> candidate_is_feed(const QString& address);
 
     const FeedSearchView& view_;
+    DownloadOptions options_; // every download's: the defaults and the view's abort flag
 };
 
 std::optional<bool> FeedSearch::typed_address_is_feed(const QString& address) {
@@ -175,15 +176,15 @@ std::optional<bool> FeedSearch::typed_address_is_feed(const QString& address) {
     // result. The two downloads are two steps, so a cancel between them stops
     // the second.
     auto feed = std::make_shared<std::atomic_bool>(false);
-    if (!blocking([address, feed] {
-            *feed = download_to_tmp(address, QLatin1String(kDiscoveryFeedFile)) &&
+    if (!blocking([address, feed, options = options_] {
+            *feed = download_to_tmp(address, QLatin1String(kDiscoveryFeedFile), options) &&
                     is_feed_file(tmp_path(kDiscoveryFeedFile));
         }))
         return std::nullopt;
     if (*feed)
         return true;
-    if (!blocking([address, feed] {
-            download_second_attempt(address, QLatin1String(kDiscoveryFeedFile));
+    if (!blocking([address, feed, options = options_] {
+            download_second_attempt(address, QLatin1String(kDiscoveryFeedFile), options);
             *feed = is_feed_file(tmp_path(kDiscoveryFeedFile));
         }))
         return std::nullopt;
@@ -192,8 +193,8 @@ std::optional<bool> FeedSearch::typed_address_is_feed(const QString& address) {
 
 std::optional<bool> FeedSearch::candidate_is_feed(const QString& address) {
     auto feed = std::make_shared<std::atomic_bool>(false);
-    const bool done = blocking([address, feed] {
-        download_feed(address, QLatin1String(kDiscoveryFeedFile));
+    const bool done = blocking([address, feed, options = options_] {
+        download_feed(address, QLatin1String(kDiscoveryFeedFile), options);
         *feed = is_feed_file(tmp_path(kDiscoveryFeedFile));
     });
     if (!done)
@@ -212,8 +213,8 @@ FeedSearchResult FeedSearch::run(const QString& typed_address) {
         return {FeedSearchOutcome::typed_feed, {typed_address}};
 
     status(QStringLiteral("Wczytuję plik"));
-    if (!blocking([typed_address] {
-            download_second_attempt(typed_address, QLatin1String(kDiscoveryPageFile));
+    if (!blocking([typed_address, options = options_] {
+            download_second_attempt(typed_address, QLatin1String(kDiscoveryPageFile), options);
         }))
         return {FeedSearchOutcome::cancelled, {}};
     progress(0, 100, 50);

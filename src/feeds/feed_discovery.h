@@ -1,5 +1,7 @@
 #pragma once
 
+#include "feeds/download.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +46,9 @@ struct FeedSearchView {
     // returned false, the search starts no more work. Empty: the work runs
     // directly.
     std::function<bool(const std::function<void()>&)> run_blocking;
+    // Given to every download of the search: the one in progress ends at once
+    // when it is set, as on a cancel.
+    AbortFlag abort;
 };
 
 enum class FeedSearchOutcome {

@@ -137,7 +137,7 @@ int create_work_file(const QString& path) {
 
 Transfer::Transfer(const QString& address, int fd, const DownloadOptions& options,
                    const std::optional<TProxy>& proxy, const HttpValidators& validators)
-    : fd_(fd), conditional_(!validators.empty()) {
+    : fd_(fd), conditional_(!validators.empty()), abort_(options.abort) {
     init_curl_once();
     curl_ = curl_easy_init();
     if (curl_ == nullptr || !apply_proxy(curl_, options.proxy, proxy))
@@ -149,6 +149,11 @@ Transfer::Transfer(const QString& address, int fd, const DownloadOptions& option
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &fd_);
     curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
     curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
+    if (abort_) {
+        curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
+        curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    }
     ready_ = true;
 }
 
@@ -179,6 +184,12 @@ size_t Transfer::on_header(char* data, size_t size, size_t count, void* self) {
     const size_t total = size * count;
     static_cast<Transfer*>(self)->read_header(QByteArray(data, qsizetype(total)));
     return total;
+}
+
+// libcurl calls this while the transfer runs, also while no byte arrives; a
+// non-zero answer ends the transfer with CURLE_ABORTED_BY_CALLBACK.
+int Transfer::on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(self)->abort_->load() ? 1 : 0;
 }
 
 // Every answer of a redirect chain passes here; its status line starts it

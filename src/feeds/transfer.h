@@ -8,8 +8,8 @@
 #include <optional>
 
 // The libcurl easy handle behind every download: one GET with the options'
-// proxy, credentials, redirect limit, time-outs and protocols, its body
-// written into an open file. download_to_tmp performs it on its own; the feed
+// proxy, credentials, redirect limit, time-outs, protocols and abort flag,
+// its body written into an open file. download_to_tmp performs it on its own; the feed
 // downloads run many of them at once through a multi handle.
 namespace newsvane {
 
@@ -49,6 +49,7 @@ class Transfer {
 
   private:
     static size_t on_header(char* data, size_t size, size_t count, void* self);
+    static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     void read_header(const QByteArray& line);
 
     CURL* curl_ = nullptr;
@@ -57,6 +58,7 @@ class Transfer {
     bool conditional_ = false;
     bool ready_ = false;
     HttpValidators received_;
+    AbortFlag abort_; // kept here: the progress callback reads it through this object
 };
 
 } // namespace newsvane

@@ -27,13 +27,14 @@ TChannel parse_metadata(const TKanalTree& node) {
 
 } // namespace
 
-QString download_metadata_feed(const TKanalTree& node) {
+QString download_metadata_feed(const TKanalTree& node, const AbortFlag& abort) {
     const QString file_name = reserve_work_file(QString::fromLatin1(kMetadataFileSuffix));
     if (file_name.isEmpty())
         return {};
     DownloadOptions options;
     options.proxy = ProxyChoice::direct;
     options.max_redirects = kRedirectLimit;
+    options.abort = abort;
     if (!download_to_tmp(node.kanal_channel_link, file_name, options)) {
         qCDebug(lcStorage) << "metadata download failed:" << node.kanal_channel_link;
         return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feeds/download.h"
 #include "feeds/records.h"
 #include "storage/tree_store.h"
 
@@ -14,8 +15,8 @@ class QueryModule;
 // metadata rows are fetched: no proxy, no site credentials, the address as
 // stored, up to 60 redirects and no second attempt. The file stays until the
 // next start-up clean-up. Empty when no work file could be claimed or the
-// download failed; otherwise the file's path.
-QString download_metadata_feed(const TKanalTree& node);
+// download failed (abort set included); otherwise the file's path.
+QString download_metadata_feed(const TKanalTree& node, const AbortFlag& abort = {});
 
 // Inserts a tb_channel row made from the node's feed and returns its id. A
 // feed that fails to download or parse still gives a row, with empty texts.

@@ -9,6 +9,7 @@ namespace newsvane {
 BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent) {}
 
 BackgroundWork::~BackgroundWork() {
+    *abort_ = true;
     pool_.waitForDone();
 }
 
@@ -35,12 +36,19 @@ bool BackgroundWork::run(const std::function<void()>& work) {
 }
 
 BlockingRunner BackgroundWork::runner() {
-    return [this](const std::function<void()>& work) { return run(work); };
+    return {[this](const std::function<void()>& work) { return run(work); }, abort_};
 }
 
 void BackgroundWork::cancel() {
     cancelled_ = true;
+    *abort_ = true;
     emit cancel_requested();
+}
+
+void BackgroundWork::reset() {
+    cancelled_ = false;
+    if (*abort_)
+        abort_ = std::make_shared<std::atomic_bool>(false);
 }
 
 void BackgroundWork::wait_until_idle() {

@@ -62,7 +62,8 @@ bool store_if_unknown(QueryModule& db, TItem& item, int chnl_id, const QStringLi
 
 void add_channel_record(QueryModule& db, TKanalTree& row, const BlockingRunner& run) {
     const TKanalTree node = row;
-    const auto feed = read_feed(run, [node] { return download_metadata_feed(node); });
+    const auto feed =
+        read_feed(run, [node, abort = run.abort] { return download_metadata_feed(node, abort); });
     TChannel channel = feed->channel;
     save_channel(db, channel);
     if (channel.chnl_id == 0)
@@ -93,8 +94,10 @@ TKanalTree new_channel_row(QueryModule& db, const TChannel& channel, const QStri
 // One accepted address; false when it could not be read as a channel.
 bool add_address(QueryModule& db, const QString& address, const QString& work_file,
                  const NewChannelSettings& settings, const BlockingRunner& run) {
-    const auto feed = read_feed(run, [address, work_file]() -> QString {
-        if (!download_to_tmp(address, work_file))
+    DownloadOptions options;
+    options.abort = run.abort;
+    const auto feed = read_feed(run, [address, work_file, options]() -> QString {
+        if (!download_to_tmp(address, work_file, options))
             return {};
         return QDir(tmp_folder()).filePath(work_file);
     });
@@ -126,9 +129,11 @@ int store_first_items(QueryModule& db, const TKanalTree& row, const BlockingRunn
     }
     const QStringList keywords = keyword_list(db);
     const QString link = row.kanal_channel_link;
-    const auto feed = read_feed(run, [link]() -> QString {
+    DownloadOptions options;
+    options.abort = run.abort;
+    const auto feed = read_feed(run, [link, options]() -> QString {
         const QString name = QLatin1String(kWizardItemsFile);
-        if (!download_second_attempt(link, name))
+        if (!download_second_attempt(link, name, options))
             return {};
         return QDir(tmp_folder()).filePath(name);
     });

@@ -9,7 +9,8 @@
 #include <functional>
 
 // What the channel wizard writes: catalog channels made visible, channels
-// added by address, and the first items of each.
+// added by address, and the first items of each. Their downloads take the
+// runner's abort flag.
 namespace newsvane {
 
 class QueryModule;

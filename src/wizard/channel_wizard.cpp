@@ -215,7 +215,9 @@ void ChannelWizard::wyszukaj_adresy_na_stronie(const QString& address) {
         progress_->setValue(value);
     };
     view.message = [this](const QString& text) { message(text); };
-    view.run_blocking = work_.runner();
+    const BlockingRunner runner = work_.runner();
+    view.run_blocking = runner.run;
+    view.abort = runner.abort;
     const FeedSearchResult result = search_feed_addresses(address, view);
     searching_ = false;
 

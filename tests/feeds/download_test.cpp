@@ -12,7 +12,14 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <arpa/inet.h>
+#include <future>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace newsvane;
 using newsvane::test::HttpServer;
@@ -120,6 +127,75 @@ class ScopedEnv {
     const char* name_;
     QByteArray old_;
     bool had_ = false;
+};
+
+// A server on 127.0.0.1 that takes one request and gives no answer while its
+// client stays. Should the client still be there after a minute, it answers
+// "late", so a download nothing ends fails the test rather than hanging it.
+class SilentServer {
+  public:
+    SilentServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        const bool listening =
+            bind(listener_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            listen(listener_, 1) == 0 &&
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+        EXPECT_TRUE(listening);
+        port_ = ntohs(address.sin_port);
+        arrived_ = request_.get_future();
+        left_ = client_left_.get_future();
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SilentServer() {
+        thread_.join();
+        close(listener_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(port_); }
+    // Waits until the request's headers are in.
+    void wait_for_request() { arrived_.wait(); }
+    // Waits until the client has gone or got the late answer; true when it
+    // went with no answer.
+    bool client_left_unanswered() { return left_.get(); }
+
+  private:
+    void serve() {
+        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        std::string request;
+        char buffer[4096];
+        while (client >= 0 && request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            request.append(buffer, size_t(n));
+        }
+        request_.set_value();
+        // The client sends nothing more: a readable socket is one it has closed.
+        pollfd watch{client, POLLIN, 0};
+        const bool left = poll(&watch, 1, 60000) > 0 && recv(client, buffer, sizeof buffer, 0) <= 0;
+        if (!left) {
+            const std::string late =
+                "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nlate";
+            send(client, late.data(), late.size(), MSG_NOSIGNAL);
+        }
+        client_left_.set_value(left);
+        if (client >= 0)
+            close(client);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::promise<void> request_;
+    std::future<void> arrived_;
+    std::promise<bool> client_left_;
+    std::future<bool> left_;
+    std::thread thread_;
 };
 
 } // namespace
@@ -259,6 +335,22 @@ TEST_F(Download, ReadAndConnectFailuresEndTheDownload) {
     const QString gone = closed.url("/fixtures/download/feed.xml");
     closed.stop();
     EXPECT_FALSE(download_to_tmp(gone, kFile, options));
+}
+
+TEST_F(Download, AbortFlagEndsADownloadTheServerNeverAnswers) {
+    SilentServer silent;
+    auto abort = std::make_shared<std::atomic_bool>(false);
+    DownloadOptions options;
+    options.read_timeout = std::chrono::hours(1); // only the flag can end this transfer
+    options.abort = abort;
+    std::future<bool> download = std::async(std::launch::async, [&silent, &options] {
+        return download_to_tmp(silent.url(), kFile, options);
+    });
+    silent.wait_for_request();
+    *abort = true;
+    EXPECT_FALSE(download.get());
+    EXPECT_TRUE(silent.client_left_unanswered());
+    EXPECT_TRUE(body().isEmpty());
 }
 
 TEST_F(Download, OnlyWebAddressesAndAllowedLocalFiles) {

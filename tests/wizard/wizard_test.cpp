@@ -336,23 +336,18 @@ href="/fixtures/feeds/rdf.xml">)");
             },
             Qt::QueuedConnection);
     });
-    // The window closes while that download still waits; only then is it let go.
-    bool closed_while_downloading = false;
-    QObject::connect(wizard.get(), &QDialog::finished, wizard.get(), [&] {
-        closed_while_downloading = !wizard->isVisible() && server_.holding();
-        server_.release();
-    });
+    // The server never releases the held download: the cancel alone ends it.
     wizard->adres_edt()->setText(server_.held_page(QStringLiteral("wolna.html")));
     wizard->DalejClick();
     EXPECT_TRUE(disabled_while_searching);
-    EXPECT_TRUE(closed_while_downloading);
     EXPECT_EQ(wizard->result(), QDialog::Rejected);
     EXPECT_FALSE(wizard->isVisible());
-    // The held download had ended when the wizard was done, and nothing followed it.
-    EXPECT_FALSE(server_.holding());
+    EXPECT_TRUE(server_.wait_until_held_request_ends())
+        << "the held download ran on to the page after the cancel";
+    // The aborted download left its file as every failed one does: without the page.
     QFile download(QDir(tmp_folder()).filePath(QLatin1String(kDiscoveryFeedFile)));
     ASSERT_TRUE(download.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(download.readAll().contains("rdf.xml"));
+    EXPECT_FALSE(download.readAll().contains("rdf.xml"));
     EXPECT_EQ(server_.held_page_requests(), 1) << "the search went on after the cancel";
     EXPECT_EQ(count_new_channels(db()), 0);
 }
