@@ -36,7 +36,7 @@ int parallel_downloads_setting() {
 // counts belong to it; results cross to the caller under the mutex.
 class FeedDownloads::Worker {
   public:
-    Worker(std::vector<FeedRequest> requests, DownloadLimits limits);
+    Worker(std::vector<FeedRequest> requests, DownloadLimits limits, ReadyNotice ready);
     ~Worker();
 
     int size() const { return int(jobs_.size()); }
@@ -73,6 +73,7 @@ class FeedDownloads::Worker {
     const QString tmp_;
     const std::optional<TProxy> proxy_;
     const DownloadLimits limits_;
+    const ReadyNotice ready_;
     std::vector<Job> jobs_;
     std::deque<size_t> pending_;
     std::map<QString, int> per_host_;
@@ -87,10 +88,11 @@ class FeedDownloads::Worker {
     std::thread thread_;
 };
 
-FeedDownloads::Worker::Worker(std::vector<FeedRequest> requests, DownloadLimits limits)
+FeedDownloads::Worker::Worker(std::vector<FeedRequest> requests, DownloadLimits limits,
+                              ReadyNotice ready)
     : tmp_(tmp_folder()), proxy_(read_proxy_settings()), limits_{std::max(1, limits.transfers),
                                                                  std::max(1, limits.per_host)},
-      results_(requests.size()), taken_(requests.size(), false) {
+      ready_(std::move(ready)), results_(requests.size()), taken_(requests.size(), false) {
     init_curl_once();
     // The worker tests its files with libxml2 while the caller parses; the
     // library wants its global state set up before threads use it.
@@ -277,9 +279,14 @@ void FeedDownloads::Worker::close_transfer(Job& job) {
 
 void FeedDownloads::Worker::publish(size_t index, FeedOutcome outcome,
                                     const HttpValidators& validators) {
-    std::lock_guard lock(mutex_);
-    results_[index] = FeedResult{outcome, jobs_[index].file_name, validators};
-    finished_.notify_all();
+    {
+        std::lock_guard lock(mutex_);
+        results_[index] = FeedResult{outcome, jobs_[index].file_name, validators};
+        finished_.notify_all();
+    }
+    // Outside the lock: the notice may call wait() or take() at once.
+    if (ready_)
+        ready_(int(index));
 }
 
 void FeedDownloads::Worker::remove_leftovers() {
@@ -293,8 +300,9 @@ void FeedDownloads::Worker::remove_leftovers() {
     }
 }
 
-FeedDownloads::FeedDownloads(std::vector<FeedRequest> requests, DownloadLimits limits)
-    : worker_(std::make_unique<Worker>(std::move(requests), limits)) {}
+FeedDownloads::FeedDownloads(std::vector<FeedRequest> requests, DownloadLimits limits,
+                             ReadyNotice ready)
+    : worker_(std::make_unique<Worker>(std::move(requests), limits, std::move(ready))) {}
 
 FeedDownloads::~FeedDownloads() = default;
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,9 +49,15 @@ struct DownloadLimits {
 
 class FeedDownloads {
   public:
+    // Called on the downloads' own thread right after the result of request
+    // index is ready, so wait(index, 0) is true from then on; once per index.
+    using ReadyNotice = std::function<void(int index)>;
+
     // Reads the [proxy] settings and starts the downloads at once, in list
-    // order as the limits allow.
-    explicit FeedDownloads(std::vector<FeedRequest> requests, DownloadLimits limits = {});
+    // order as the limits allow. Whatever ready touches must outlive this
+    // object: its destructor joins the thread that calls it.
+    explicit FeedDownloads(std::vector<FeedRequest> requests, DownloadLimits limits = {},
+                           ReadyNotice ready = {});
     // Stops what still runs and deletes the work files of results not taken.
     ~FeedDownloads();
     FeedDownloads(const FeedDownloads&) = delete;

@@ -6,6 +6,7 @@
 #include "integration/folders.h"
 #include "integration/log.h"
 #include "reader/prompter.h"
+#include "reader/watched_downloads.h"
 #include "storage/channel_store.h"
 #include "storage/item_store.h"
 #include "storage/keyword_hunter.h"
@@ -62,14 +63,6 @@ FeedRequest feed_request(QueryModule& db, const TKanalTree& node, int chnl_id) {
     request.options.trim_address = true;
     request.validators = load_validators(db, chnl_id, node.kanal_channel_link);
     return request;
-}
-
-// The downloads run on a thread of their own; the window keeps painting and
-// answering while it waits for one.
-FeedResult wait_for(FeedDownloads& downloads, int index) {
-    while (!downloads.wait(index, std::chrono::milliseconds(20)))
-        QCoreApplication::processEvents();
-    return downloads.take(index);
 }
 
 // A downloaded body becomes tmp/<file_name>, which stays for the next update
@@ -136,7 +129,8 @@ void ManualUpdate::uaktualnij_wszystkie_kanaly() {
         if (metadata.chnl_id != 0)
             requests.push_back(feed_request(db_, channel, metadata.chnl_id));
     }
-    FeedDownloads downloads(std::move(requests), {parallel_downloads_setting(), kDownloadsPerHost});
+    WatchedDownloads downloads(std::move(requests),
+                               {parallel_downloads_setting(), kDownloadsPerHost});
 
     const QString file_name = QString::fromLatin1(kManualUpdateFile);
     for (int i = 0; i < channels.size(); ++i) {
@@ -168,7 +162,7 @@ ManualUpdate::Outcome ManualUpdate::update_channel(const TKanalTree& node,
     load_channel(db_, node.kanal_channel_id, metadata);
     if (metadata.chnl_id == 0)
         return Outcome::skipped;
-    FeedDownloads downloads({feed_request(db_, node, metadata.chnl_id)}, {1, 1});
+    WatchedDownloads downloads({feed_request(db_, node, metadata.chnl_id)}, {1, 1});
     return finish_channel(node, metadata.chnl_id, downloads, 0, file_name);
 }
 
@@ -176,12 +170,14 @@ ManualUpdate::Outcome ManualUpdate::update_channel(const TKanalTree& node,
 // which owns the database connection. A 304 stores nothing and counts as an
 // update.
 ManualUpdate::Outcome ManualUpdate::finish_channel(const TKanalTree& node, int chnl_id,
-                                                   FeedDownloads& downloads, int index,
+                                                   WatchedDownloads& downloads, int index,
                                                    const QString& file_name) {
     try {
         // Read anew for every channel, so a list changed meanwhile counts.
         const QStringList keywords = keyword_list(db_);
-        const FeedResult result = wait_for(downloads, index);
+        // The downloads run on a thread of their own; the window keeps
+        // painting and answering while it waits for this one.
+        const FeedResult result = downloads.take(index);
         if (!take_file(result, file_name)) {
             qCDebug(lcReader) << "download failed:" << node.kanal_channel_link;
             return Outcome::skipped;

@@ -15,10 +15,10 @@ class QWidget;
 // "Pobierz Newsy" for the selected channel and "Pobierz" for every visible one.
 namespace newsvane {
 
-class FeedDownloads;
 class Prompter;
 class QueryModule;
 struct TKanalTree;
+class WatchedDownloads;
 
 // The label and the two bars under the channel tree.
 struct UpdateProgress {
@@ -64,8 +64,8 @@ class ManualUpdate {
     };
 
     Outcome update_channel(const TKanalTree& node, const QString& file_name);
-    Outcome finish_channel(const TKanalTree& node, int chnl_id, FeedDownloads& downloads, int index,
-                           const QString& file_name);
+    Outcome finish_channel(const TKanalTree& node, int chnl_id, WatchedDownloads& downloads,
+                           int index, const QString& file_name);
     void store_feed(const TKanalTree& node, int chnl_id, const QStringList& keywords,
                     const QString& file_name);
     void wait_pause();

@@ -9,7 +9,13 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 using namespace newsvane;
 using namespace newsvane::test;
@@ -148,6 +154,44 @@ TEST_F(FeedDownloadsTest, WorkFilesNotTakenAreRemoved) {
         // Request 2 or 3 may still be running when the downloads end.
     }
     EXPECT_EQ(work_files().size(), 1) << "only the file that was taken stays";
+}
+
+// The notice comes from the downloads' thread once per request, failures
+// included, and only once the result can be taken without waiting.
+TEST_F(FeedDownloadsTest, EveryResultIsAnnouncedOnceWhenReady) {
+    LoopbackFeeds feeds("127.0.0.1");
+    HttpServer closed;
+    closed.start();
+    const QString refused = closed.url(QStringLiteral("/feed"));
+    closed.stop();
+    std::mutex mutex;
+    std::condition_variable announced;
+    std::vector<int> notices;
+    std::set<std::thread::id> notice_threads;
+    {
+        FeedDownloads downloads(
+            {request(feeds.url(0)), request(feeds.url(1)), request(refused), request(feeds.url(2))},
+            {2, 2}, [&](int index) {
+                std::lock_guard lock(mutex);
+                notices.push_back(index);
+                notice_threads.insert(std::this_thread::get_id());
+                announced.notify_all();
+            });
+        std::unique_lock lock(mutex);
+        for (size_t next = 0; next < 4; ++next) {
+            announced.wait(lock, [&] { return notices.size() > next; });
+            EXPECT_TRUE(downloads.wait(notices[next], 0ms)) << notices[next] << " came too early";
+        }
+        lock.unlock();
+        for (int index = 0; index < 4; ++index)
+            EXPECT_EQ(downloads.take(index).outcome,
+                      index == 2 ? FeedOutcome::failed : FeedOutcome::downloaded)
+                << index;
+    }
+    std::sort(notices.begin(), notices.end());
+    EXPECT_EQ(notices, (std::vector<int>{0, 1, 2, 3}));
+    ASSERT_EQ(notice_threads.size(), 1u);
+    EXPECT_NE(*notice_threads.begin(), std::this_thread::get_id());
 }
 
 TEST(ParallelDownloadsSetting, DefaultsForAnythingButAPositiveNumber) {
