@@ -53,11 +53,6 @@ class PageServer {
         }
         release_.notify_all();
     }
-    // Whether the held request has come in and not ended yet.
-    bool holding() const {
-        std::lock_guard lock(mutex_);
-        return holding_;
-    }
     // Waits until the held request has ended: its client left, or the page
     // was sent. True when the client left before the page.
     bool wait_until_held_request_ends() {
@@ -93,7 +88,6 @@ class PageServer {
             serve_page(name, res);
             return;
         }
-        holding_ = true;
         if (arrived_) {
             lock.unlock();
             arrived_();
@@ -132,7 +126,6 @@ class PageServer {
 
     void end_held(bool client_left) {
         std::lock_guard lock(mutex_);
-        holding_ = false;
         held_ended_ = true;
         client_left_ = client_left;
         ended_.notify_all();
@@ -154,7 +147,6 @@ class PageServer {
     std::map<std::string, std::string> pages_;
     int held_number_ = 0;
     int held_page_requests_ = 0;
-    bool holding_ = false;
     bool released_ = false;
     bool held_ended_ = false;
     bool client_left_ = false;
