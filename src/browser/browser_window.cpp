@@ -2,7 +2,6 @@
 
 #include "integration/folders.h"
 #include "integration/server_addresses.h"
-#include "integration/settings_file.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -34,8 +33,7 @@ QUrl local_banner() {
 
 // The page "Wyszukaj" goes to; a setting, empty by default (then nothing happens).
 QUrl search_page() {
-    return QUrl(read_setting(QStringLiteral("ustawienia"), QStringLiteral("stronawyszukiwania")),
-                QUrl::StrictMode);
+    return QUrl(search_page_address(), QUrl::StrictMode);
 }
 
 } // namespace
@@ -113,7 +111,7 @@ void BrowserWindow::add_tool_actions(QToolBar* bar) {
     };
     add(QStyle::SP_ArrowRight, QStringLiteral("Idź do strony"), [this] { go_to_typed_address(); });
     add(QStyle::SP_ArrowBack, QStringLiteral("Poprzednia"), [this] { page_->back(); });
-    add(QStyle::SP_ArrowForward, QStringLiteral("Nastepna"), [this] { page_->forward(); });
+    add(QStyle::SP_ArrowForward, QStringLiteral("Następna"), [this] { page_->forward(); });
     add(QStyle::SP_BrowserStop, QStringLiteral("Stop"), [this] { page_->stop(); });
     add(QStyle::SP_BrowserReload, QStringLiteral("Odśwież"), [this] { page_->reload(); });
     add(QStyle::SP_FileDialogContentsView, QStringLiteral("Wyszukaj"), [this] {

@@ -4,6 +4,7 @@
 #include "feeds/feed_reader.h"
 #include "integration/folders.h"
 #include "integration/log.h"
+#include "integration/polish_language.h"
 
 #include <QDir>
 #include <QFile>
@@ -221,7 +222,7 @@ FeedSearchResult FeedSearch::run(const QString& typed_address) {
     bool read_error = false;
     const QStringList lines = wczytaj_plik_do_listy(tmp_path(kDiscoveryPageFile), &read_error);
     if (read_error)
-        message(QStringLiteral(" Uszkodzona dyskietka !"));
+        message(QStringLiteral(" Uszkodzona dyskietka!"));
     if (lines.isEmpty()) {
         message(QStringLiteral("Nie udało się wczytać pliku"));
         progress(0, 100, 0);
@@ -230,19 +231,20 @@ FeedSearchResult FeedSearch::run(const QString& typed_address) {
 
     progress(0, 100, 100);
     status(QStringLiteral("Przeszukuję plik"));
-    opis(2, QStringLiteral("Lini w pliku:") + QString::number(lines.size()));
+    opis(2, QStringLiteral("Linii w pliku:") + QString::number(lines.size()));
     QFile page(tmp_path(kDiscoveryPageFile));
     const QByteArray html = page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
     const QStringList found = find_feed_links_in_html(html, typed_address);
     progress(0, int(lines.size()), int(lines.size()));
     add_opis(2, QStringLiteral(" Ogółem adresów:") + QString::number(found.size()));
     if (found.isEmpty()) {
-        message(QStringLiteral("Nie znaleziono linkow"));
+        message(QStringLiteral("Nie znaleziono linków"));
         return result;
     }
 
-    status(QStringLiteral("Znaleziono ") + QString::number(found.size()) +
-           QStringLiteral(" linków"));
+    status(QStringLiteral("Znaleziono ") +
+           newsvane::polish_count(found.size(), QStringLiteral("link"), QStringLiteral("linki"),
+                                  QStringLiteral("linków")));
     progress(0, int(found.size()), 0);
     for (int i = 0; i < found.size(); ++i) {
         opis(3, QStringLiteral("Sprawdzam adres: ") + found.at(i));

@@ -28,8 +28,9 @@ bool is_start_page(const QString& address) {
     if (same_file(path, QDir(tmp_folder()).filePath(name)) ||
         same_file(path, program_file(QStringLiteral("tmp/") + name)))
         return true;
-    const QString start = server_address(ServerAddress::StartPage);
-    return !start.isEmpty() && address == start;
+    // The maker's start page, as load_start_page loads it.
+    const QString start = maker_page(ServerAddress::StartPage, kStartPagePath);
+    return !start.isEmpty() && QUrl(address).matches(QUrl(start), QUrl::NormalizePathSegments);
 }
 
 bool open_in_default_browser(const QString& address) {

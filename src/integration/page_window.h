@@ -9,7 +9,8 @@
 namespace newsvane {
 
 // The local start page (as a path or a file: address, in the installation's
-// tmp/ or the program folder's) or the maker's start page.
+// tmp/ or the program folder's) or the maker's start page (the `start`
+// server's address followed by the start page's path).
 bool is_start_page(const QString& address);
 
 // Opens the address in the desktop's default browser.

@@ -2,8 +2,10 @@
 
 #include "integration/log.h"
 #include "integration/server_addresses.h"
+#include "integration/system_network.h"
 #include "integration/window_messages.h"
 
+#include <QStringList>
 #include <QUrl>
 
 #include <atomic>
@@ -116,9 +118,28 @@ bool host_reachable(const QString& host, std::chrono::milliseconds timeout) {
     return ok;
 }
 
+namespace {
+
+bool any_host_answers(std::chrono::milliseconds timeout) {
+    QStringList hosts;
+    for (ServerAddress which : {ServerAddress::PingHost1, ServerAddress::PingHost2}) {
+        const QString host = server_address(which);
+        if (!host.isEmpty())
+            hosts << host;
+    }
+    if (hosts.isEmpty())
+        return system_network_online();
+    for (const QString& host : hosts) {
+        if (host_reachable(host, timeout))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool check_network(std::chrono::milliseconds timeout) {
-    const bool up = host_reachable(server_address(ServerAddress::PingHost1), timeout) ||
-                    host_reachable(server_address(ServerAddress::PingHost2), timeout);
+    const bool up = any_host_answers(timeout);
     network_flag = up;
     send_reader_message(up ? kMsgNetworkUp : kMsgNetworkDown);
     return up;

@@ -8,7 +8,8 @@
 // reachability host (sys.ini, serwer/ping1 and ping2) gets one ICMP echo
 // request on an unprivileged echo socket; where the system allows no such
 // socket, a TCP connect to the host (port 80 unless "host:port" names one)
-// stands in, and an answer of any kind, a refusal included, counts.
+// stands in, and an answer of any kind, a refusal included, counts. With no
+// host set, the system's own view of the network decides (system_network.h).
 namespace newsvane {
 
 inline constexpr std::chrono::milliseconds kPingTimeout{5000};
@@ -17,9 +18,11 @@ inline constexpr std::chrono::milliseconds kPingTimeout{5000};
 // reachable, so an installation without hosts never stops its fetcher.
 bool host_reachable(const QString& host, std::chrono::milliseconds timeout = kPingTimeout);
 
-// Tests the two hosts in order; when one counts, records the network as up
-// and sends message 2027 to the reader, otherwise records it as down and
-// sends 2028. Returns the result.
+// Tests the hosts that are set, in order, until one counts; with no host set,
+// takes the system's last answer (system_network_online). When the network
+// is up, records that and sends message
+// 2027 to the reader, otherwise records it as down and sends 2028. Returns
+// the result.
 bool check_network(std::chrono::milliseconds timeout = kPingTimeout);
 
 // The result of the last check_network (true before the first one).

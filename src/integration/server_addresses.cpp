@@ -36,4 +36,19 @@ QString server_address(ServerAddress which) {
     return read_setting(QStringLiteral("serwer"), server_address_key(which)).trimmed();
 }
 
+QString maker_page(ServerAddress which, const char* path) {
+    QString server = server_address(which);
+    if (server.isEmpty())
+        return {};
+    while (server.endsWith(u'/'))
+        server.chop(1);
+    return server + QLatin1String(path);
+}
+
+QString search_page_address() {
+    const QString page =
+        read_setting(QStringLiteral("ustawienia"), QStringLiteral("stronawyszukiwania")).trimmed();
+    return page.isEmpty() ? QString::fromLatin1(kDefaultSearchPage) : page;
+}
+
 } // namespace newsvane

@@ -29,4 +29,16 @@ QString server_address_key(ServerAddress which);
 // The address as set in sys.ini, trimmed; empty when not set.
 QString server_address(ServerAddress which);
 
+// Where the start page lies on the maker's server.
+inline constexpr char kStartPagePath[] = "/reklamarss/start/start.html";
+
+// A page of the maker's server: the server's address without its trailing
+// slashes, then path; empty when no server is set.
+QString maker_page(ServerAddress which, const char* path);
+
+// The page "Wyszukaj" opens (ustawienia/stronawyszukiwania), a web search
+// when the setting is empty.
+inline constexpr char kDefaultSearchPage[] = "https://duckduckgo.com/?kl=pl-pl";
+QString search_page_address();
+
 } // namespace newsvane

@@ -2,6 +2,7 @@
 
 #include "feeds/download.h"
 #include "feeds/feed_reader.h"
+#include "integration/folders.h"
 #include "integration/log.h"
 #include "integration/reachability.h"
 #include "storage/channel_metadata_fetch.h"
@@ -9,6 +10,7 @@
 #include "storage/query_module.h"
 #include "storage/sql_error.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace newsvane {
@@ -48,15 +50,18 @@ void CatalogMaintenance::refresh_node(int tree_id) {
 }
 
 int CatalogMaintenance::fetch_catalog_metadata(const TKanalTree& node) {
-    const QString path = download_metadata_feed(node);
-    if (path.isEmpty())
+    QString file_name;
+    const bool downloaded = !download_metadata_feed(node, {}, &file_name).isEmpty();
+    if (file_name.isEmpty())
         return 0;
-    const QFileInfo file(path);
-    if (!file.exists())
+    const QString path = QDir(tmp_folder()).filePath(file_name);
+    // A failed download (an HTTP error, a refused connection) or an empty
+    // answer gets one more try the way a browser would fetch it.
+    bool retried = false;
+    if (!downloaded || QFileInfo(path).size() == 0)
+        retried = download_second_attempt(node.kanal_channel_link, file_name);
+    if ((!downloaded && !retried) || !QFileInfo::exists(path))
         return 0;
-    // An empty answer gets one more try the way a browser would fetch it.
-    if (file.size() == 0)
-        download_second_attempt(node.kanal_channel_link, file.fileName());
 
     TChannel channel;
     reset_channel(channel);

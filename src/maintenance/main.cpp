@@ -2,6 +2,7 @@
 // gives catalog channels their metadata rows and ends; the fetcher relauncher
 // runs beside it meanwhile.
 #include "integration/log.h"
+#include "integration/system_network.h"
 #include "maintenance/catalog_maintenance.h"
 #include "storage/connections.h"
 #include "storage/query_module.h"
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     newsvane::QueryModule queries(data, newsvane::QueryModuleRole::maintenance);
     // A long maintenance run keeps the fetcher going; the thread is stopped
     // and joined when the program ends (a tick in progress finishes first).
+    // Asked once on this thread, for the relauncher's thread too.
+    newsvane::SystemNetworkWatch network;
     newsvane::FetcherRelauncher relauncher;
     relauncher.start();
     newsvane::CatalogMaintenance maintenance(queries);

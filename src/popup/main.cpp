@@ -1,4 +1,6 @@
 // vanemsg: the notification pop-up the reader starts when new items arrive.
+#include "integration/polish_language.h"
+#include "integration/system_network.h"
 #include "popup/connectivity_check.h"
 #include "popup/notification_popup.h"
 #include "storage/connections.h"
@@ -11,6 +13,7 @@
 int main(int argc, char** argv) {
     using namespace newsvane;
     QApplication app(argc, argv);
+    install_polish_translations();
     QApplication::setApplicationName(QStringLiteral("Newsvane - Wiadomości"));
     QApplication::setQuitOnLastWindowClosed(false);
     Connections::set_failure_reporter([](const QString& message) {
@@ -20,6 +23,8 @@ int main(int argc, char** argv) {
     QueryModule db(data, QueryModuleRole::popup);
     NotificationPopup popup(db);
     QObject::connect(&popup, &NotificationPopup::hidden_for_good, &app, &QCoreApplication::quit);
+    // Read on this thread; the connectivity check's pool thread sees its answer.
+    SystemNetworkWatch network;
     ConnectivityCheck check;
     QTimer::singleShot(0, &popup, &NotificationPopup::slide_in);
     return app.exec();

@@ -133,13 +133,20 @@ void NotificationPopup::prepare_count_style() {
     strip_->hide();
     list_->addItem(QStringLiteral("Newsvane Nowe wiadomości"));
     list_->addItem(QString());
-    QList<TKanalTreePowiad> channels;
-    load_notify_list(db_, channels, TreeRows::visible_channels);
-    for (const TKanalTreePowiad& channel : channels) {
-        const int count = count_new_items(db_, QStringLiteral("AND tb_item.item_chanel_id=?"),
-                                          {channel.kanal_channel_id});
-        if (count > 0)
-            list_->addItem(QStringLiteral("%1 (%2)").arg(channel.kanal_nazwa).arg(count));
+    // A failing query leaves the list without channels, as with no database.
+    try {
+        QList<TKanalTreePowiad> channels;
+        load_notify_list(db_, channels, TreeRows::visible_channels);
+        for (const TKanalTreePowiad& channel : channels) {
+            const int count = count_new_items(db_, QStringLiteral("AND tb_item.item_chanel_id=?"),
+                                              {channel.kanal_channel_id});
+            if (count > 0)
+                list_->addItem(QStringLiteral("%1 (%2)").arg(channel.kanal_nazwa).arg(count));
+        }
+    } catch (const SqlError& error) {
+        qCWarning(lcStorage) << "new item counts:" << error.what();
+        while (list_->count() > 2)
+            delete list_->takeItem(list_->count() - 1);
     }
 }
 

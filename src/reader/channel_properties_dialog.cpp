@@ -22,7 +22,7 @@ ChannelPropertiesDialog::ChannelPropertiesDialog(QueryModule& db, Prompter& prom
                                                  QWidget* parent)
     : QDialog(parent), db_(db), prompter_(prompter) {
     apply_window_font(this);
-    setWindowTitle(QStringLiteral("Wlasciwosci kanalu"));
+    setWindowTitle(QStringLiteral("Właściwości kanału"));
     setMinimumWidth(470);
 
     auto* tabs = new QTabWidget;
@@ -165,7 +165,8 @@ void ChannelPropertiesDialog::zapisz_btnClick() {
     row_.kanal_uakt_okres = minutes;
     row_.kanal_powiadomienia = powiadomienia_chk_->isChecked() ? 1 : 0;
     row_.kanal_nazwa = nazwa_edt_->text();
-    row_.kanal_channel_link = link_edt_->text();
+    // Blanks around a pasted address would make every download of it fail.
+    row_.kanal_channel_link = link_edt_->text().trimmed();
     row_.kanal_autoryzacja_user = user_edt_->text().trimmed();
     row_.kanal_autoryzacja_password = haslo_edt_->text().trimmed();
     update_tree_settings(db_, row_);

@@ -16,7 +16,7 @@ namespace newsvane {
 class Prompter;
 class QueryModule;
 
-// "Wlasciwosci kanalu": name, address, update period, notifications,
+// "Właściwości kanału": name, address, update period, notifications,
 // retention and credentials of one tree row, stored on " Zapisz".
 class ChannelPropertiesDialog : public QDialog {
     Q_OBJECT

@@ -153,7 +153,7 @@ bool ItemActions::compose_mail(LinkMail& mail) const {
         mail.subject = item.item_title;
         mail.body = item.item_description + kCrLf + item.item_link;
     } else {
-        mail.subject = QStringLiteral("Wiadomosci z programu Newsvane");
+        mail.subject = QStringLiteral("Wiadomości z programu Newsvane");
         mail.body = kRule + kCrLf;
         for (int r : ticked) {
             const TItem& item = model->item(r);

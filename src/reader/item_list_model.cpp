@@ -242,7 +242,7 @@ QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int
         return QVariant();
     if (role == Qt::DisplayRole) {
         static const char* const captions[] = {
-            "", "", "", "Tytuł", "Opis", "Data publikacji", "Data pobrania", "Żródło"};
+            "", "", "", "Tytuł", "Opis", "Data publikacji", "Data pobrania", "Źródło"};
         return section >= 0 && section < kItemColumnCount ? QString::fromUtf8(captions[section])
                                                           : QString();
     }

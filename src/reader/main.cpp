@@ -2,6 +2,8 @@
 // feed address to the running one and ends.
 #include "integration/desktop_registration.h"
 #include "integration/log.h"
+#include "integration/polish_language.h"
+#include "integration/system_network.h"
 #include "reader/main_window.h"
 #include "reader/new_folder_dialog.h"
 #include "reader/prompter.h"
@@ -37,13 +39,13 @@ void ask_default_reader() {
     if (!newsvane::should_ask_default_reader())
         return;
     newsvane::YesNoDialog question;
-    question.set_question(QStringLiteral("Newsvane"), QStringLiteral("Czy chcesz aby Newsvane "),
-                          QStringLiteral("był domyślnym czytnikiem RSS ?"));
+    question.set_question(QStringLiteral("Newsvane"), QStringLiteral("Czy chcesz, aby Newsvane "),
+                          QStringLiteral("był domyślnym czytnikiem RSS?"));
     if (question.exec() == QDialog::Accepted)
         newsvane::register_feed_protocol();
 }
 
-// The wizard of the running window; its "Dodaj  katalog" uses the reader's folder dialog.
+// The wizard of the running window; its "Dodaj katalog" uses the reader's folder dialog.
 newsvane::WizardRunner wizard_for(newsvane::QueryModule& queries, newsvane::MainWindow& window) {
     using namespace newsvane;
     return [&queries, &window](QWidget* parent, const QString& address) {
@@ -68,6 +70,8 @@ newsvane::WizardRunner wizard_for(newsvane::QueryModule& queries, newsvane::Main
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Before the first web view: the web engine takes the locale it starts with.
+    newsvane::install_polish_translations();
     QApplication::setApplicationName(QStringLiteral("Newsvane"));
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = app.arguments().mid(1);
@@ -81,6 +85,9 @@ int main(int argc, char** argv) {
     }
 
     newsvane::QueryModule queries(data, newsvane::QueryModuleRole::reader);
+    // The system's view of the network, read on this thread for the splash,
+    // the start-up timer and the relauncher's thread.
+    newsvane::SystemNetworkWatch network;
     // Declared before the window, so it is joined after the window (and its
     // message receiver) is gone: a tick waiting on the reader's answer ends then.
     newsvane::FetcherRelauncher relauncher;
@@ -93,6 +100,8 @@ int main(int argc, char** argv) {
     newsvane::pokaz_splash(queries);
     newsvane::MainWindow window(queries, arguments);
     window.set_wizard(wizard_for(queries, window));
+    QObject::connect(&network, &newsvane::SystemNetworkWatch::came_back, &window,
+                     &newsvane::MainWindow::network_came_back);
     QObject::connect(
         &window, &newsvane::MainWindow::program_end_requested, &app,
         [&relauncher] {

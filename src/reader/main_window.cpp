@@ -95,8 +95,9 @@ void MainWindow::create_window() {
     icons_ = laduj_ikony();
     apply_icons();
     setWindowTitle(QStringLiteral("Newsvane"));
+    centre_on_screen();
     state_.zamykanie = false;
-    filter_combo_->addItems({QStringLiteral("Wg. tytułu"), QStringLiteral("Wg. opisu")});
+    filter_combo_->addItems({QStringLiteral("Wg tytułu"), QStringLiteral("Wg opisu")});
     filter_combo_->setCurrentIndex(0);
     grid_styl_1();
     dsp_tree();
@@ -189,6 +190,23 @@ void MainWindow::showEvent(QShowEvent* event) {
     ustaw_na_kanale_newsvane();
     tree_->setFocus();
     update_new_channels_button();
+    laduj_reklamy_uaktualnienia(banner_);
+}
+
+void MainWindow::network_came_back() {
+    // The start-up work waits for the network; the timer's next tick would
+    // find it too, up to twenty seconds later.
+    if (db_.startup_done())
+        return;
+    konfiguruj_kanaly_timerTimer();
+}
+
+void MainWindow::centre_on_screen() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -308,10 +326,12 @@ void MainWindow::konfiguruj_kanaly_timerTimer() {
     }
     if (db_.startup_done())
         return;
-    status_panel_->clear();
-    QCoreApplication::processEvents();
+    // Set first: events handled during the refresh start no second run.
     db_.set_startup_done(1);
     refresh_catalog();
+    // The refresh leaves its last "Wczytuję: " line in the panel.
+    status_panel_->clear();
+    QCoreApplication::processEvents();
     uruchom_vanechan();
     odczytaj_numer_wersji(db_, this);
 }

@@ -85,6 +85,9 @@ class MainWindow : public QMainWindow {
     void pokaz();
     // "Zakończ": ends the program.
     void zakoncz();
+    // The system reports the network back: the start-up work that waits for
+    // it runs at once instead of at the start-up timer's next tick.
+    void network_came_back();
     // Opens the channel wizard with an address; true when it closed with OK.
     bool uruchom_kreator(const QString& address);
     // "Nowy Kanał" / "Dodaj Kanał".
@@ -153,6 +156,7 @@ class MainWindow : public QMainWindow {
     QCheckBox* search_title_check() const { return search_title_chk_; }
     QCheckBox* search_body_check() const { return search_body_chk_; }
     QWebEngineView* display_pane() const { return display_pane_; }
+    QWebEngineView* banner() const { return banner_; }
     QWebEngineView* page_browser() const;
     QLineEdit* address_edit() const { return address_edit_; }
     QList<QAction*> page_actions() const { return page_acts_; }
@@ -208,6 +212,7 @@ class MainWindow : public QMainWindow {
     void update_new_channels_button();
     void tray_double_click();
     void move_to_work_area_top();
+    void centre_on_screen();
     void open_site_page(const QString& path);
     void open_contact();
     // Step of a node load: fetches a channel that has no usable metadata row.

@@ -2,7 +2,7 @@
 #include "reader/main_window.h"
 
 #include "integration/folders.h"
-#include "integration/settings_file.h"
+#include "integration/server_addresses.h"
 #include "reader/display_pane.h"
 #include "reader/item_actions.h"
 #include "reader/item_list_model.h"
@@ -396,7 +396,7 @@ QWidget* MainWindow::build_page_tab() {
         const char* hint;
     } buttons[] = {{QStyle::SP_ArrowRight, "Idź do strony"},
                    {QStyle::SP_ArrowBack, "Poprzednia"},
-                   {QStyle::SP_ArrowForward, "Nastepna"},
+                   {QStyle::SP_ArrowForward, "Następna"},
                    {QStyle::SP_BrowserStop, "Stop"},
                    {QStyle::SP_BrowserReload, "Odśwież"},
                    {QStyle::SP_FileDialogContentsView, "Wyszukaj"},
@@ -418,12 +418,8 @@ QWidget* MainWindow::build_page_tab() {
     connect(page_acts_[2], &QAction::triggered, this, on_page(QWebEnginePage::Forward));
     connect(page_acts_[3], &QAction::triggered, this, on_page(QWebEnginePage::Stop));
     connect(page_acts_[4], &QAction::triggered, this, on_page(QWebEnginePage::Reload));
-    connect(page_acts_[5], &QAction::triggered, this, [this] {
-        const QString search =
-            read_setting(QStringLiteral("ustawienia"), QStringLiteral("stronawyszukiwania"));
-        if (!search.trimmed().isEmpty())
-            nawiguj_webbrowser3_tworz(search.trimmed());
-    });
+    connect(page_acts_[5], &QAction::triggered, this,
+            [this] { nawiguj_webbrowser3_tworz(search_page_address()); });
     connect(page_acts_[6], &QAction::triggered, this,
             [this] { print_preview(state_.page_browser, this); });
     page_container_ = new QWidget;
@@ -459,9 +455,10 @@ void MainWindow::build_tree_commands() {
             tree_toolbar_->addAction(QString::fromUtf8(command.caption), this, command.run);
         button->setToolTip(QString::fromUtf8(command.hint));
         tree_acts_.append(item);
-        if (tree_acts_.size() == 2)
-            tree_menu_->addSeparator();
         tree_acts_.append(button);
+        // The separator follows "Dodaj Kanał", the second command.
+        if (tree_menu_->actions().size() == 2)
+            tree_menu_->addSeparator();
     }
     connect(tree_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { tree_menu_->popup(tree_->viewport()->mapToGlobal(pos)); });

@@ -62,7 +62,7 @@ void NewFolderDialog::get_tmpkanaltree(TKanalTree& row) const {
 void NewFolderDialog::zapisz_btnClick() {
     const QString name = nazwa_edt_->text().trimmed();
     if (name.isEmpty()) {
-        prompter_.show_message(this, QStringLiteral("Podaj nazwe katalogu"));
+        prompter_.show_message(this, QStringLiteral("Podaj nazwę katalogu"));
         return;
     }
     TKanalTree row;

@@ -92,7 +92,7 @@ void TreeCommands::usun() {
         return;
     YesNoDialog question(&window_);
     question.set_question(QStringLiteral("Usuwanie kanału"),
-                          QStringLiteral("Czy na pewnno chcesz usunąć kanał"));
+                          QStringLiteral("Czy na pewno chcesz usunąć kanał"));
     if (window_.prompter().run_dialog(question) != QDialog::Accepted)
         return;
     usun_wezel(node);
@@ -103,7 +103,7 @@ void TreeCommands::usun_wezel(QTreeWidgetItem* node) {
     const TKanalTree row = window_.tree()->read_row(node);
     if (row.kanal_typ == kKindFixed || row.kanal_typ == kKindFolderOfFolders) {
         window_.prompter().show_message(&window_,
-                                        QStringLiteral("Tego katalogu nie  możesz usunąć"));
+                                        QStringLiteral("Tego katalogu nie możesz usunąć"));
         return;
     }
     if (row.kanal_id <= 0)
@@ -137,7 +137,7 @@ void TreeCommands::wyczysc() {
     if (!node)
         return;
     if (!window_.prompter().ask_yes_no(&window_, QStringLiteral("Czyszczenie kanału"),
-                                       QStringLiteral("Czy na pewno chcesz wyczyścić kanał ?")))
+                                       QStringLiteral("Czy na pewno chcesz wyczyścić kanał?")))
         return;
     const TKanalTree row = window_.tree()->read_row(node);
     delete_channel_items(window_.db(), row.kanal_channel_id);

@@ -11,16 +11,11 @@ namespace newsvane {
 namespace {
 
 const char kBannerPath[] = "/reklamarss/banner/reklama.php";
-const char kStartPath[] = "/reklamarss/start/start.html";
 const char kGuardProperty[] = "newsvane_fallback_guard";
 
 QUrl remote(ServerAddress which, const char* path) {
-    QString server = server_address(which);
-    if (server.isEmpty())
-        return {};
-    while (server.endsWith(u'/'))
-        server.chop(1);
-    return QUrl(server + QLatin1String(path), QUrl::StrictMode);
+    const QString page = maker_page(which, path);
+    return page.isEmpty() ? QUrl() : QUrl(page, QUrl::StrictMode);
 }
 
 bool usable(const QUrl& url) {
@@ -54,7 +49,7 @@ QUrl banner_address() {
 }
 
 QUrl start_page_address() {
-    return remote(ServerAddress::StartPage, kStartPath);
+    return remote(ServerAddress::StartPage, kStartPagePath);
 }
 
 QUrl local_banner_url() {

@@ -10,7 +10,8 @@ class QWebEngineView;
 // The maker's banner and start pages, each with a local fallback recognised
 // by the document title the maker's page carries ("reklamarss" for the
 // banner, "opisvane" for the start page). With no server set (`serwer`
-// settings `baner`, `start`) only the local pages are shown.
+// settings `baner`, `start`) only the local pages are shown; the start page
+// lies at kStartPagePath of the `start` server.
 namespace newsvane {
 
 inline constexpr char kBannerTitle[] = "reklamarss";

@@ -38,7 +38,7 @@ constexpr int kKeywordsId = 1;
 const char* const kLowcaHelp[] = {
     "Aby uruchomić funkcję Łowca należy  ",
     "wpisać poszukiwane wyrazy lub frazy do ",
-    "odzielnych lini np:",
+    "oddzielnych linii np:",
     "",
     "Linux",
     "giełda",
@@ -128,10 +128,10 @@ QWidget* SettingsDialog::build_podstawowe() {
     show_layout->addWidget(browser_default_rb_);
     layout->addWidget(show);
 
-    auto* mail = new QGroupBox(QStringLiteral("Wysyłanie wiadomości Email"), page);
+    auto* mail = new QGroupBox(QStringLiteral("Wysyłanie wiadomości e-mail"), page);
     auto* mail_layout = new QFormLayout(mail);
     email_edt_ = named(new QLineEdit, "email_edt");
-    mail_layout->addRow(QStringLiteral("Domyślny email:"), email_edt_);
+    mail_layout->addRow(QStringLiteral("Domyślny e-mail:"), email_edt_);
     layout->addWidget(mail);
     layout->addStretch();
     return page;
@@ -146,7 +146,7 @@ QWidget* SettingsDialog::build_powiadomienia() {
     dspnoyes_chk_ =
         named(new QCheckBox(QStringLiteral("Wyświetlaj okno powiadomień")), "dspnoyes_chk");
     ignoruj_chk_ = named(new QCheckBox(QStringLiteral("Wyświetlaj okno powiadomień ignorując "
-                                                      "ustawienia w właściwościach kanału")),
+                                                      "ustawienia we właściwościach kanału")),
                          "ignoruj_chk");
     rules_layout->addWidget(dspnoyes_chk_);
     rules_layout->addWidget(ignoruj_chk_);
@@ -181,7 +181,7 @@ QWidget* SettingsDialog::build_powiadomienia() {
     layout->addWidget(style);
 
     auto* interval =
-        new QGroupBox(QStringLiteral("Ustawianie czasu aktualizacji dla wszystkch kanałów"), page);
+        new QGroupBox(QStringLiteral("Ustawianie czasu aktualizacji dla wszystkich kanałów"), page);
     auto* interval_row = new QHBoxLayout(interval);
     interval_row->addWidget(new QLabel(QStringLiteral("Aktualizuj co")));
     interwal_cmb_ = named(new QComboBox, "interwal_cmb");

@@ -27,8 +27,10 @@ TChannel parse_metadata(const TKanalTree& node) {
 
 } // namespace
 
-QString download_metadata_feed(const TKanalTree& node, const AbortFlag& abort) {
+QString download_metadata_feed(const TKanalTree& node, const AbortFlag& abort, QString* work_file) {
     const QString file_name = reserve_work_file(QString::fromLatin1(kMetadataFileSuffix));
+    if (work_file)
+        *work_file = file_name;
     if (file_name.isEmpty())
         return {};
     DownloadOptions options;

@@ -15,8 +15,11 @@ class QueryModule;
 // metadata rows are fetched: no proxy, no site credentials, the address as
 // stored, up to 60 redirects and no second attempt. The file stays until the
 // next start-up clean-up. Empty when no work file could be claimed or the
-// download failed (abort set included); otherwise the file's path.
-QString download_metadata_feed(const TKanalTree& node, const AbortFlag& abort = {});
+// download failed (abort set included); otherwise the file's path. When
+// work_file is given it receives the claimed file's name, also when the
+// download failed.
+QString download_metadata_feed(const TKanalTree& node, const AbortFlag& abort = {},
+                               QString* work_file = nullptr);
 
 // Inserts a tb_channel row made from the node's feed and returns its id. A
 // feed that fails to download or parse still gives a row, with empty texts.

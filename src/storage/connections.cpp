@@ -133,6 +133,8 @@ bool Connections::open(Connection which, const ConnectionParams& params) {
         if (!query.exec(statement))
             qCWarning(lcStorage) << statement << query.lastError().text();
     }
+    if (!dialect().add_functions(db))
+        qCWarning(lcStorage) << "connection functions missing: searches match letters exactly";
     if (!ensure_delivered_database(db, dialect())) {
         db.close();
         return false;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlDatabase;
+
 // Everything that differs between the two database engines lives behind this
 // object: column types, the delivered schema, the forms of INSERT that let the
 // engine refuse a duplicate, DROP INDEX and the locking read of the counters.
@@ -17,6 +19,9 @@ class SqlDialect {
     virtual Engine engine() const = 0;
     // Statements run right after a connection opens (journal mode ...).
     virtual QStringList session_setup() const = 0;
+    // Adds what the statements need beyond SQL to a connection that just
+    // opened (SQLite: the search folding function). False when that failed.
+    virtual bool add_functions(const QSqlDatabase& db) const = 0;
     // The base tables and first indexes of the delivered database.
     virtual QStringList delivered_tables() const = 0;
 
@@ -35,6 +40,9 @@ class SqlDialect {
     virtual QString begin_write() const = 0;
     // Appended to a SELECT that reads a row it is about to update in the same transaction.
     virtual QString lock_rows_suffix() const = 0;
+    // A condition: the column matches the bound LIKE pattern, letter case and
+    // diacritics ignored ("lodz" and "ŁÓDŹ" find "Łódź").
+    virtual QString search_like(const QString& column) const = 0;
 };
 
 const SqlDialect& dialect_for(Engine engine);

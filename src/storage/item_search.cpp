@@ -1,5 +1,6 @@
 #include "storage/item_search.h"
 
+#include "storage/dialect.h"
 #include "storage/query_module.h"
 
 namespace newsvane {
@@ -10,11 +11,11 @@ void build_search_table(QueryModule& db, const QString& title_text,
     QStringList conditions;
     QVariantList values;
     if (!title_text.isEmpty()) {
-        conditions << QStringLiteral("item_title like ?");
+        conditions << db.dialect().search_like(QStringLiteral("item_title"));
         values << QStringLiteral("%") + title_text + QStringLiteral("%");
     }
     if (!description_text.isEmpty()) {
-        conditions << QStringLiteral("item_description like ?");
+        conditions << db.dialect().search_like(QStringLiteral("item_description"));
         values << QStringLiteral("%") + description_text + QStringLiteral("%");
     }
     const QString condition =

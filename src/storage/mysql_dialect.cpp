@@ -86,6 +86,13 @@ class MysqlDialect final : public SqlDialect {
 
     QString begin_write() const override { return QStringLiteral("START TRANSACTION"); }
     QString lock_rows_suffix() const override { return QStringLiteral(" FOR UPDATE"); }
+
+    bool add_functions(const QSqlDatabase&) const override { return true; }
+
+    // The tables' utf8mb4_general_ci collation ignores case and diacritics.
+    QString search_like(const QString& column) const override {
+        return column + QStringLiteral(" LIKE ?");
+    }
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "storage/dialect.h"
 
+#include "storage/search_folding.h"
+
 namespace newsvane {
 
 namespace {
@@ -70,6 +72,16 @@ class SqliteDialect final : public SqlDialect {
 
     QString begin_write() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     QString lock_rows_suffix() const override { return {}; }
+
+    bool add_functions(const QSqlDatabase& db) const override {
+        return register_search_folding(db);
+    }
+
+    // LIKE folds only a to z here: both sides go through the folding function.
+    QString search_like(const QString& column) const override {
+        const QString fold = QString::fromLatin1(kSearchFoldFunction);
+        return QStringLiteral("%1(%2) LIKE %1(?)").arg(fold, column);
+    }
 };
 
 } // namespace

@@ -47,6 +47,6 @@ int wczytaj_zaakceptowane_kanaly(QueryModule& db, const QStringList& addresses,
 // nothing when it is not set. The answer and any failure are ignored.
 void podbij_licznik_link(const QString& address);
 
-inline constexpr char kSourceError[] = "Błąd żródła - nie udało się wczytać kanału";
+inline constexpr char kSourceError[] = "Błąd źródła - nie udało się wczytać kanału";
 
 } // namespace newsvane

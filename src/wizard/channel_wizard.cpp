@@ -3,6 +3,7 @@
 #include "feeds/feed_discovery.h"
 #include "integration/choice_tables.h"
 #include "integration/log.h"
+#include "integration/polish_language.h"
 #include "storage/query_module.h"
 #include "storage/sql_error.h"
 
@@ -37,7 +38,7 @@ class WaitCursor {
 };
 
 const char* const kOpisLines[][2] = {
-    {"Wprowadź adres WWW strony gdzie mam wyszukać kanały", ""},
+    {"Wprowadź adres WWW strony, gdzie mam wyszukać kanały", ""},
     {"Po skończeniu wyszukiwania zaznacz kanały", "które chcesz dodać"},
     {"Potwierdź wybór kanałów", ""},
     {"", ""},
@@ -50,7 +51,7 @@ ChannelWizard::ChannelWizard(QueryModule& db, QWidget* parent) : QDialog(parent)
     build_window();
     load_icons();
     opis_title_lbl_->setText(QStringLiteral("Newsvane"));
-    opis_text_lbl_->setText(QStringLiteral("Aby wybrać proponowany  kanał, zaznacz go w drzewku."));
+    opis_text_lbl_->setText(QStringLiteral("Aby wybrać proponowany kanał, zaznacz go w drzewku."));
     current_page_ = 0;
     previous_page_ = 0;
     caption_lbl_->setText(step_caption());
@@ -234,9 +235,13 @@ void ChannelWizard::wyszukaj_adresy_na_stronie(const QString& address) {
     fill_address_grid(result.accepted);
     progress_->setRange(0, 100);
     progress_->setValue(100);
-    status_lbl_->setText(QStringLiteral("Znaleziono ") + QString::number(result.accepted.size()) +
-                         QStringLiteral(" prawidłowych adresów"));
+    status_lbl_->setText(QStringLiteral("Znaleziono ") +
+                         polish_count(result.accepted.size(), QStringLiteral("prawidłowy adres"),
+                                      QStringLiteral("prawidłowe adresy"),
+                                      QStringLiteral("prawidłowych adresów")));
     klawisze(true);
+    // Disabling "Dalej" moved the focus on, possibly to "Anuluj": Enter goes on.
+    dalej_btn_->setFocus();
 }
 
 void ChannelWizard::fill_address_grid(const QStringList& addresses) {

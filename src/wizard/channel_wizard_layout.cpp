@@ -163,7 +163,7 @@ QWidget* ChannelWizard::build_page2() {
     wybrane_lst_->setSelectionMode(QAbstractItemView::NoSelection);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(bold_label(QStringLiteral("Wybrałeś następjące kanały")));
+    layout->addWidget(bold_label(QStringLiteral("Wybrałeś następujące kanały")));
     layout->addWidget(wybrane_lst_, 1);
     layout->addWidget(new QLabel(QStringLiteral("Aby kontynuować wciśnij >>Dalej<<")));
     return page;
@@ -185,7 +185,7 @@ QWidget* ChannelWizard::build_page3() {
     usun_cmb_->setCurrentIndex(kDefaultChoiceIndex);
     powiadomienia_chk_ = new QCheckBox(QStringLiteral("Okno powiadamiania"));
     powiadomienia_chk_->setChecked(true);
-    dodaj_katalog_btn_ = new QPushButton(QStringLiteral("Dodaj  katalog"));
+    dodaj_katalog_btn_ = new QPushButton(QStringLiteral("Dodaj katalog"));
     connect(dodaj_katalog_btn_, &QPushButton::clicked, this, [this] { dodaj_katalog_btnClick(); });
 
     auto* interval_row = new QHBoxLayout;

@@ -1,5 +1,5 @@
 // The wizard's two trees: the catalog with its check boxes and description
-// pane, and the folder tree of the last page with "Dodaj  katalog".
+// pane, and the folder tree of the last page with "Dodaj katalog".
 #include "integration/folders.h"
 #include "integration/log.h"
 #include "storage/channel_store.h"
@@ -21,7 +21,7 @@ constexpr int kNewEntryIcon = 7;
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kIconRole = Qt::UserRole + 1;
 
-const QString kPickHint = QStringLiteral("Aby wybrać proponowany  kanał, zaznacz go w drzewku.");
+const QString kPickHint = QStringLiteral("Aby wybrać proponowany kanał, zaznacz go w drzewku.");
 
 struct IconPair {
     int normal;

@@ -1,4 +1,5 @@
 #include "browser/browser_window.h"
+#include "integration/settings_file.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
 
@@ -111,9 +112,14 @@ TEST(BrowserWindow, ToolBarActsOnThePagePane) {
     window.action("Poprzednia")->trigger();
     ASSERT_TRUE(wait_loaded(window.page_pane()));
     EXPECT_EQ(window.page_pane()->title(), "P1");
-    window.action("Nastepna")->trigger();
+    window.action("Następna")->trigger();
     ASSERT_TRUE(wait_loaded(window.page_pane()));
     EXPECT_EQ(window.page_pane()->title(), "P2");
     for (const char* hint : {"Stop", "Odśwież", "Wyszukaj"})
         EXPECT_NE(window.action(hint), nullptr) << hint;
+    // "Wyszukaj" opens the search page of the settings.
+    write_setting("ustawienia", "stronawyszukiwania", server.url("/p3"));
+    window.action("Wyszukaj")->trigger();
+    ASSERT_TRUE(wait_loaded(window.page_pane()));
+    EXPECT_EQ(window.page_pane()->title(), "P3");
 }

@@ -1,4 +1,5 @@
 #include "integration/reachability.h"
+#include "integration/system_network.h"
 #include "integration/window_messages.h"
 #include "support/temp_home.h"
 
@@ -98,8 +99,11 @@ TEST(Reachability, CheckTellsTheReaderTheResult) {
     SilentPort silent;
     const bool down_possible = !echo_socket_allowed();
     QList<Case> cases{{"", "", true}, {"127.0.0.1", "", true}, {silent.host(), "127.0.0.1", true}};
-    if (down_possible)
+    if (down_possible) {
         cases.append({silent.host(), silent.host(), false});
+        // An empty host stands for no host: the one that is set decides.
+        cases.append({"", silent.host(), false});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ping1.toStdString() + " / " + c.ping2.toStdString());
         home.write("sys.ini",
@@ -110,4 +114,43 @@ TEST(Reachability, CheckTellsTheReaderTheResult) {
         EXPECT_EQ(network_ok(), c.up);
         EXPECT_EQ(received, std::vector<int>{c.up ? kMsgNetworkUp : kMsgNetworkDown});
     }
+}
+
+TEST(SystemNetwork, StatesThatCountAsOnline) {
+    using R = QNetworkInformation::Reachability;
+    const std::pair<R, bool> cases[] = {{R::Unknown, true},
+                                        {R::Disconnected, false},
+                                        {R::Local, false},
+                                        {R::Site, true},
+                                        {R::Online, true}};
+    for (const auto& [reachability, online] : cases)
+        EXPECT_EQ(counts_as_online(reachability), online) << int(reachability);
+}
+
+// With no host set, the system's answer, read on this thread, decides what
+// the relauncher's thread finds; its return is announced once.
+TEST(SystemNetwork, DecidesWhenNoHostIsSetAndAnnouncesItsReturn) {
+    TempHome home;
+    home.write("sys.ini", "[serwer]\nping1=\nping2=\n");
+    SystemNetworkWatch watch;
+    int back = 0;
+    QObject::connect(&watch, &SystemNetworkWatch::came_back, [&back] { ++back; });
+    watch.take_reachability(QNetworkInformation::Reachability::Disconnected);
+    EXPECT_FALSE(system_network_online());
+    bool result = true;
+    EXPECT_EQ(check_from_thread(result), std::vector<int>{kMsgNetworkDown});
+    EXPECT_FALSE(result);
+    EXPECT_EQ(back, 0);
+
+    watch.take_reachability(QNetworkInformation::Reachability::Online);
+    watch.take_reachability(QNetworkInformation::Reachability::Online);
+    EXPECT_EQ(back, 1);
+    EXPECT_EQ(check_from_thread(result), std::vector<int>{kMsgNetworkUp});
+    EXPECT_TRUE(result);
+
+    // A host that is set is asked instead of the system.
+    watch.take_reachability(QNetworkInformation::Reachability::Disconnected);
+    home.write("sys.ini", "[serwer]\nping1=127.0.0.1\n");
+    EXPECT_EQ(check_from_thread(result), std::vector<int>{kMsgNetworkUp});
+    watch.take_reachability(QNetworkInformation::Reachability::Unknown);
 }

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QProcess>
 
+#include <atomic>
+
 using namespace newsvane;
 using namespace newsvane::test;
 
@@ -57,7 +59,7 @@ class Maintenance : public FetcherTest {
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tb_channel")), 2)
             << "nothing stored for an untitled, empty or missing feed";
         EXPECT_EQ(feeds_.requests("empty"), 2) << "an empty answer is fetched once more";
-        EXPECT_EQ(feeds_.requests("gone"), 1);
+        EXPECT_EQ(feeds_.requests("gone"), 2) << "a failed download is tried once more";
         EXPECT_EQ(feeds_.requests("folder") + feeds_.requests("done"), 0);
     }
 };
@@ -93,6 +95,32 @@ TEST_P(Maintenance, StagedVanechanRefreshesTheCatalogAndTellsTheReader) {
 
     open(QueryModuleRole::reader);
     expect_catalog_refreshed();
+}
+
+// A feed whose first download fails (an HTTP error, then a refused
+// connection) gets its row from the second attempt, when that one succeeds.
+TEST_P(Maintenance, FailedFirstDownloadIsTriedOnceMore) {
+    open(QueryModuleRole::maintenance);
+    HttpServer server;
+    std::atomic<int> requests = 0;
+    server.raw().Get("/flaky", [&requests](const httplib::Request&, httplib::Response& res) {
+        if (++requests == 1) {
+            res.status = 503;
+            return;
+        }
+        res.set_content(rss_document(QStringLiteral("Drugie podejście"), {}), "text/xml");
+    });
+    server.start();
+    insert_tree_row(db(), catalog_node(46, server.url(QStringLiteral("/flaky"))));
+    insert_tree_row(db(), catalog_node(47, QStringLiteral("http://127.0.0.1:1/refused")));
+    CatalogMaintenance http_data_mod(db());
+    EXPECT_EQ(http_data_mod.fetch_catalog_metadata(tree_row(47)), 0) << "both attempts refused";
+    http_data_mod.refresh_catalog_channels();
+    EXPECT_EQ(requests, 2);
+    TChannel channel;
+    load_channel(db(), tree_row(46).kanal_channel_id, channel);
+    EXPECT_EQ(channel.chnl_title, QStringLiteral("Drugie podejście"));
+    EXPECT_EQ(tree_row(47).kanal_channel_id, 0);
 }
 
 // The reader's form: a row is made even from a feed that could not be read.

@@ -119,6 +119,21 @@ TEST_F(PopupTest, CountStyleListsOnlyChannelsWithNewItemsAndKeepsFlags) {
     EXPECT_EQ(popup->hide_timer().interval(), 4000);
 }
 
+// A count query that fails leaves the list without channels; the pop-up
+// still comes up and ends as usual.
+TEST_F(PopupTest, CountStyleWithAFailingQueryShowsTheEmptyList) {
+    open_database("stylpopup=1\n", 2);
+    db_->exec_sql(QStringLiteral("DROP TABLE tb_item"));
+    std::unique_ptr<NotificationPopup> popup;
+    ASSERT_NO_THROW(popup = make_popup());
+    popup->show();
+    QStringList lines;
+    for (int i = 0; i < popup->text_list()->count(); ++i)
+        lines << popup->text_list()->item(i)->text();
+    EXPECT_EQ(lines, (QStringList{"Newsvane Nowe wiadomości", ""}));
+    EXPECT_TRUE(popup->hide_timer().isActive());
+}
+
 TEST_F(PopupTest, HideTimerEndsThePopupUnlessUnlocked) {
     open_database("stylpopup=0\ndsptime=1\n", 1);
     auto popup = make_popup();

@@ -47,9 +47,9 @@ TEST(QuestionDialog, KeysAnswerAndAMissingSecondLineShowsADot) {
         EXPECT_FALSE(question.isVisible());
     }
     YesNoDialog two_lines;
-    two_lines.set_question(QStringLiteral("Newsvane"), QStringLiteral("Czy chcesz aby Newsvane "),
-                           QStringLiteral("był domyślnym czytnikiem RSS ?"));
-    EXPECT_EQ(two_lines.line2(), QStringLiteral("był domyślnym czytnikiem RSS ?"));
+    two_lines.set_question(QStringLiteral("Newsvane"), QStringLiteral("Czy chcesz, aby Newsvane "),
+                           QStringLiteral("był domyślnym czytnikiem RSS?"));
+    EXPECT_EQ(two_lines.line2(), QStringLiteral("był domyślnym czytnikiem RSS?"));
     EXPECT_EQ(two_lines.size(), QSize(374, 199));
 }
 
@@ -57,7 +57,7 @@ class DialogsTest : public ReaderTest {};
 
 TEST_F(DialogsTest, PropertiesOpenWithTheDefaultsOfTheBoxes) {
     ChannelPropertiesDialog form(*db, prompter);
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Wlasciwosci kanalu"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Właściwości kanału"));
     EXPECT_EQ(form.period_box()->currentText(), QStringLiteral("30 dni "));
     EXPECT_EQ(form.minutes_box()->currentText(), QStringLiteral("8"));
     EXPECT_EQ(form.password_edit()->echoMode(), QLineEdit::Password);

@@ -163,7 +163,7 @@ TEST_F(ItemActionsTest, MailOfOneOrOfTheTickedItems) {
     ASSERT_TRUE(actions().compose_mail(mail));
     const QString rule(37, '-');
     EXPECT_EQ(mail.recipient, "ktos@example.com");
-    EXPECT_EQ(mail.subject, "Wiadomosci z programu Newsvane");
+    EXPECT_EQ(mail.subject, "Wiadomości z programu Newsvane");
     EXPECT_EQ(mail.body, rule + "\r\nJeden\r\nopis 1\r\nhttp://127.0.0.1/1\r\n" + rule +
                              "\r\nDwa\r\nopis 2\r\nhttp://127.0.0.1/2\r\n" + rule +
                              "\r\n\r\n\r\nWiadomość wygenerowana przez program Newsvane - "

@@ -2,10 +2,12 @@
 
 #include "integration/folders.h"
 #include "integration/page_window.h"
+#include "integration/server_addresses.h"
 #include "integration/settings_file.h"
 #include "reader/display_document.h"
 #include "reader/display_pane.h"
 #include "reader/item_list_model.h"
+#include "settings/page_fallbacks.h"
 #include "support/http_server.h"
 
 #include <QAction>
@@ -381,8 +383,12 @@ TEST(DisplayLinkRulesTest, TheLocalStartPageIsKnownInEveryForm) {
     home.write("tmp/other.html", "x");
     EXPECT_FALSE(is_start_page(QDir(tmp_folder()).filePath("other.html")));
     EXPECT_FALSE(is_start_page("http://127.0.0.1/start.html"));
-    write_setting("serwer", "start", "http://127.0.0.1/start");
-    EXPECT_TRUE(is_start_page("http://127.0.0.1/start"));
+    // The maker's start page is the page loaded for the start row, not its server.
+    write_setting("serwer", "start", "http://127.0.0.1/start/");
+    EXPECT_EQ(start_page_address().toString(),
+              QStringLiteral("http://127.0.0.1/start/reklamarss/start/start.html"));
+    EXPECT_TRUE(is_start_page(start_page_address().toString()));
+    EXPECT_FALSE(is_start_page("http://127.0.0.1/start"));
 }
 
 TEST_F(ItemListTest, DisplayPaneShowsTheDocumentAndSendsItsLinksOutside) {
@@ -453,6 +459,12 @@ TEST_F(ItemListTest, PagePaneShowsTheItemsAddress) {
     window->address_edit()->setText(server.url("/strona?inna"));
     window->page_actions().first()->trigger();
     EXPECT_EQ(window->page_browser()->url().toString(), server.url("/strona?inna"));
+    // "Wyszukaj": the search page of the settings (a web search when none is
+    // set, which a test does not open).
+    EXPECT_EQ(search_page_address(), QString::fromLatin1(kDefaultSearchPage));
+    write_setting("ustawienia", "stronawyszukiwania", server.url("/szukaj"));
+    window->page_actions().at(5)->trigger();
+    EXPECT_EQ(window->page_browser()->url().toString(), server.url("/szukaj"));
 
     window->filter_edit()->setText("nic takiego");
     window->dsp_sel_item();

@@ -1,18 +1,25 @@
 #include "reader_fixture.h"
 
 #include "integration/folders.h"
+#include "integration/settings_file.h"
+#include "integration/system_network.h"
 #include "reader/icons.h"
 #include "reader/tray.h"
+#include "storage/tree_store.h"
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBox>
 #include <QToolButton>
+#include <QUrl>
+#include <QWebEngineView>
 
 namespace newsvane::test {
 namespace {
@@ -152,6 +159,70 @@ TEST_F(MainWindowTest, StartupTimerStartsMaintenanceOncePerRun) {
     ASSERT_TRUE(wait_until([&] { return db->startup_done() != 0; }, 3000));
     EXPECT_FALSE(window->konfiguruj_kanaly_timer().isActive());
     EXPECT_TRUE(window->status_panel()->text().isEmpty());
+}
+
+// The catalog refresh of the start-up timer writes "Wczytuję: " lines; the
+// panel is empty once the start-up work is done.
+TEST_F(MainWindowTest, StartupTimerLeavesTheStatusBarEmptyAfterTheCatalogRefresh) {
+    home.write("serwer/kanaly.xml",
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KanalyNewsvane><KanalTreePozycja>"
+               "<kanal_id>41</kanal_id><kanal_nazwa>Nowy z katalogu</kanal_nazwa>"
+               "<kanal_typ>3</kanal_typ><kanal_parent>1</kanal_parent><kanal_ukryty>1"
+               "</kanal_ukryty><kanal_newsvane>1</kanal_newsvane></KanalTreePozycja>"
+               "</KanalyNewsvane>\n");
+    write_setting("serwer", "katalog",
+                  QUrl::fromLocalFile(home.file("serwer/kanaly.xml")).toString());
+    open_window();
+    window->konfiguruj_kanaly_timer().setInterval(10);
+    window->konfiguruj_kanaly_timer().start();
+    ASSERT_TRUE(wait_until([&] { return db->startup_done() != 0; }, 3000));
+    EXPECT_EQ(db->catalog_refreshed(), 1);
+    EXPECT_EQ(count_new_channels(*db), 1) << "the catalog was read";
+    EXPECT_EQ(window->status_panel()->text(), QString());
+}
+
+// Without reachability hosts the system's answer decides; when it reports the
+// network back, the start-up work runs at once.
+TEST_F(MainWindowTest, StartupWorkWaitsForTheNetworkAndRunsWhenItComesBack) {
+    open_window();
+    SystemNetworkWatch network;
+    QObject::connect(&network, &SystemNetworkWatch::came_back, window.get(),
+                     &MainWindow::network_came_back);
+    network.take_reachability(QNetworkInformation::Reachability::Disconnected);
+    window->konfiguruj_kanaly_timer().setInterval(10);
+    window->konfiguruj_kanaly_timer().start();
+    ASSERT_TRUE(wait_until(
+        [&] { return window->status_panel()->text() == QStringLiteral("Brak połączenia"); }));
+    EXPECT_EQ(db->startup_done(), 0);
+    window->konfiguruj_kanaly_timer().setInterval(60000);
+    window->konfiguruj_kanaly_timer().start();
+
+    network.take_reachability(QNetworkInformation::Reachability::Online);
+    EXPECT_EQ(db->startup_done(), 1);
+    EXPECT_FALSE(window->konfiguruj_kanaly_timer().isActive());
+    EXPECT_EQ(window->status_panel()->text(), QString());
+}
+
+TEST_F(MainWindowTest, TreeMenuHasItsSeparatorAfterDodajKanal) {
+    open_window();
+    const QList<QAction*> actions = window->tree_menu()->actions();
+    ASSERT_EQ(actions.size(), 7);
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Dodaj Kanał"));
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("Pobierz Newsy"));
+}
+
+TEST_F(MainWindowTest, OpensCentredAndReloadsTheBannerWhenShown) {
+    open_window();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((window->geometry().center() - screen.center()).manhattanLength(), 2);
+    QSignalSpy loads(window->banner(), &QWebEngineView::loadStarted);
+    window->show();
+    ASSERT_TRUE(loads.wait(5000) || loads.count() > 0);
+    const int after_first_show = int(loads.count());
+    window->hide();
+    window->show();
+    EXPECT_TRUE(wait_until([&] { return loads.count() > after_first_show; }));
 }
 
 TEST_F(MainWindowTest, NewChannelsButtonFollowsTheCatalogMarks) {

@@ -93,7 +93,7 @@ TEST_F(TreeCommandsTest, NewFolderDialogInsistsOnAName) {
     };
     const int before = scalar(QStringLiteral("SELECT count(*) FROM tb_kanaltree"));
     commands().dodaj_katalog();
-    EXPECT_EQ(prompter.messages, QStringList({QStringLiteral("Podaj nazwe katalogu")}));
+    EXPECT_EQ(prompter.messages, QStringList({QStringLiteral("Podaj nazwę katalogu")}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tb_kanaltree")), before);
 }
 
@@ -107,7 +107,7 @@ TEST_F(TreeCommandsTest, DeleteFollowsTheKindOfNode) {
     open_window();
     prompter.on_dialog = [](QDialog& dialog) {
         auto& question = dynamic_cast<YesNoDialog&>(dialog);
-        EXPECT_EQ(question.line1(), QStringLiteral("Czy na pewnno chcesz usunąć kanał"));
+        EXPECT_EQ(question.line1(), QStringLiteral("Czy na pewno chcesz usunąć kanał"));
         QTest::mouseClick(question.yes_button(), Qt::LeftButton);
     };
 
@@ -116,8 +116,7 @@ TEST_F(TreeCommandsTest, DeleteFollowsTheKindOfNode) {
         commands().usun();
         EXPECT_TRUE(node(id));
     }
-    EXPECT_EQ(prompter.messages,
-              QStringList(2, QStringLiteral("Tego katalogu nie  możesz usunąć")));
+    EXPECT_EQ(prompter.messages, QStringList(2, QStringLiteral("Tego katalogu nie możesz usunąć")));
 
     // A catalog channel is hidden and keeps its items.
     const int catalog_items = channel_id_of(catalog_channel);
@@ -190,7 +189,7 @@ TEST_F(TreeCommandsTest, ClearEmptiesTheChannelAfterTheQuestion) {
     EXPECT_EQ(channel_rows(channel_id), 1);
     EXPECT_EQ(
         prompter.questions,
-        QStringList(2, QStringLiteral("Czyszczenie kanału|Czy na pewno chcesz wyczyścić kanał ?")));
+        QStringList(2, QStringLiteral("Czyszczenie kanału|Czy na pewno chcesz wyczyścić kanał?")));
 }
 
 TEST_F(TreeCommandsTest, PropertiesRoundTrip) {
@@ -223,7 +222,8 @@ TEST_F(TreeCommandsTest, PropertiesRoundTrip) {
     EXPECT_EQ(saved.kanal_uakt_okres, 240);
     EXPECT_EQ(saved.kanal_powiadomienia, 1);
     EXPECT_EQ(saved.kanal_nazwa, QStringLiteral(" Nowa nazwa "));
-    EXPECT_EQ(saved.kanal_channel_link, QStringLiteral(" http://127.0.0.1/feed "));
+    // Blanks around the address go, so the fetcher can download it.
+    EXPECT_EQ(saved.kanal_channel_link, QStringLiteral("http://127.0.0.1/feed"));
     EXPECT_EQ(saved.kanal_autoryzacja_user, QStringLiteral("jan"));
     EXPECT_EQ(saved.kanal_autoryzacja_password, QStringLiteral("tajne"));
     EXPECT_EQ(node(channel)->text(0), QStringLiteral(" Nowa nazwa "));

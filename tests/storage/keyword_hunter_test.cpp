@@ -3,6 +3,7 @@
 #include "storage/item_search.h"
 #include "storage/item_store.h"
 #include "storage/keyword_hunter.h"
+#include "storage/search_folding.h"
 #include "storage/tree_store.h"
 
 using namespace newsvane;
@@ -123,4 +124,44 @@ TEST_P(Hunter, SearchTableHoldsTheMatchingItems) {
     // Both texts empty: an empty table, never a missing one.
     build_search_table(db(), {}, {});
     EXPECT_EQ(search_titles(), QStringList());
+}
+
+// Both engines compare as utf8mb4_general_ci does: capitals of Polish
+// letters and the letters without their marks find the same items.
+TEST_P(Hunter, SearchIgnoresLetterCaseAndPolishDiacritics) {
+    open();
+    store(90, QStringLiteral("Łódź wita wiosnę"), QStringLiteral("ŚNIEG W MAJU"));
+    store(90, QStringLiteral("Żółw w ZOO"), QStringLiteral("Zażółć gęślą jaźń"));
+    store(90, QStringLiteral("Lodowisko"), QStringLiteral("lód"));
+    struct Case {
+        const char* title;
+        const char* description;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"łódź", "", {"Łódź wita wiosnę"}},
+        {"ŁÓDŹ", "", {"Łódź wita wiosnę"}},
+        {"łodz", "", {"Łódź wita wiosnę"}},
+        {"lodz", "", {}}, // ł has no decomposition: a letter of its own
+        {"", "śnieg", {"Łódź wita wiosnę"}},
+        {"", "Snieg w maju", {"Łódź wita wiosnę"}},
+        {"ŻÓŁW", "", {"Żółw w ZOO"}},
+        {"zołw w zoo", "", {"Żółw w ZOO"}},
+        {"", "ZAŻÓŁĆ GĘŚLĄ JAŹŃ", {"Żółw w ZOO"}},
+        {"", "zazołc gesla jazn", {"Żółw w ZOO"}},
+        {"lod", "", {"Lodowisko"}},
+        {"ŁOD", "", {"Łódź wita wiosnę"}},
+        {"WIOSNE", "", {"Łódź wita wiosnę"}},
+        {"ł_dź", "", {"Łódź wita wiosnę"}},
+        {"xyz", "", {}},
+    };
+    for (const Case& c : cases) {
+        build_search_table(db(), QString::fromUtf8(c.title), QString::fromUtf8(c.description));
+        EXPECT_EQ(search_titles(), c.titles) << c.title << " / " << c.description;
+    }
+}
+
+TEST(SearchFolding, LowersAndStripsMarks) {
+    EXPECT_EQ(fold_for_search(QStringLiteral("ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż AbC 100% a_b")),
+              QStringLiteral("acełnoszz acełnoszz abc 100% a_b"));
 }

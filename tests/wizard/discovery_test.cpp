@@ -74,7 +74,7 @@ TEST_F(DiscoveryTest, LinkTagsOfEveryFormGiveValidatedAbsoluteFeeds) {
                                             server_.feed(QStringLiteral("polish_iso88592.xml"))}));
     // Tested and refused: not_a_feed.xml and feed.php.
     EXPECT_EQ(log.status, QStringLiteral("Znaleziono 6 linków Błąd Błąd"));
-    EXPECT_TRUE(log.opis2.startsWith(QStringLiteral("Lini w pliku:")));
+    EXPECT_TRUE(log.opis2.startsWith(QStringLiteral("Linii w pliku:")));
     EXPECT_TRUE(log.opis2.endsWith(QStringLiteral(" Ogółem adresów:6 Prawidłowych adresów:4")))
         << log.opis2.toStdString();
     EXPECT_TRUE(log.opis3.isEmpty());
@@ -148,7 +148,7 @@ TEST_F(DiscoveryTest, PageWithoutFeedsSaysSo) {
         search_feed_addresses(server_.page(QStringLiteral("empty.html")), log.view());
     EXPECT_EQ(result.outcome, FeedSearchOutcome::page);
     EXPECT_TRUE(result.accepted.isEmpty());
-    EXPECT_EQ(log.messages, QStringList{QStringLiteral("Nie znaleziono linkow")});
+    EXPECT_EQ(log.messages, QStringList{QStringLiteral("Nie znaleziono linków")});
 }
 
 TEST_F(DiscoveryTest, UnreachableAddressCannotBeRead) {

@@ -102,11 +102,11 @@ TEST_P(WizardTest, OpensOnTheFirstPageWithItsTextsAndDefaults) {
     EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Kreator "));
     EXPECT_EQ(wizard->step_caption(), QStringLiteral("Krok 1 z 5"));
     EXPECT_EQ(wizard->opis_line(1),
-              QStringLiteral("Wprowadź adres WWW strony gdzie mam wyszukać kanały"));
+              QStringLiteral("Wprowadź adres WWW strony, gdzie mam wyszukać kanały"));
     EXPECT_EQ(wizard->opis_line(2), QString());
     EXPECT_EQ(wizard->description_title(), QStringLiteral("Newsvane"));
     EXPECT_EQ(wizard->description_text(),
-              QStringLiteral("Aby wybrać proponowany  kanał, zaznacz go w drzewku."));
+              QStringLiteral("Aby wybrać proponowany kanał, zaznacz go w drzewku."));
     EXPECT_EQ(wizard->adres_edt()->text(), QStringLiteral("http://"));
     EXPECT_EQ(wizard->interval_combo()->currentText(), QStringLiteral("8"));
     EXPECT_EQ(wizard->interval_combo()->count(), 19);
@@ -145,7 +145,7 @@ TEST_P(WizardTest, AddressRoadAddsTheTickedFeedsWithTheChosenSettings) {
     wizard->DalejClick();
     ASSERT_EQ(wizard->current_page(), 1);
     EXPECT_EQ(wizard->step_caption(), QStringLiteral("Krok 2 z 5"));
-    EXPECT_EQ(wizard->status_text(), QStringLiteral("Znaleziono 2 prawidłowych adresów"));
+    EXPECT_EQ(wizard->status_text(), QStringLiteral("Znaleziono 2 prawidłowe adresy"));
     QTableWidget* grid = wizard->address_grid();
     ASSERT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(grid->item(0, 1)->text(), server_.feed(QStringLiteral("rss2_full.xml")));
@@ -200,7 +200,7 @@ TEST_P(WizardTest, TypedFeedWithUntouchedChoicesGetsTheDefaults) {
     wizard->adres_edt()->setText(server_.feed(QStringLiteral("atom.xml")));
     wizard->DalejClick();
     ASSERT_EQ(wizard->address_grid()->rowCount(), 1);
-    EXPECT_EQ(wizard->status_text(), QStringLiteral("Znaleziono 1 prawidłowych adresów"));
+    EXPECT_EQ(wizard->status_text(), QStringLiteral("Znaleziono 1 prawidłowy adres"));
     wizard->address_grid()->item(0, 0)->setCheckState(Qt::Checked);
     wizard->DalejClick();
     wizard->DalejClick();
@@ -212,6 +212,25 @@ TEST_P(WizardTest, TypedFeedWithUntouchedChoicesGetsTheDefaults) {
     EXPECT_EQ(row.kanal_uakt_okres, 8);
     EXPECT_EQ(row.kanal_del_okres, 30);
     EXPECT_EQ(row.kanal_powiadomienia, 1);
+}
+
+// "Dalej" is disabled while the page search runs, which moves the keyboard
+// focus on; Enter after the search still goes on, never cancels.
+TEST_P(WizardTest, EnterAfterThePageSearchGoesOn) {
+    server_.set_page("index.html", R"(<link rel="alternate" type="application/rss+xml"
+href="/fixtures/feeds/rdf.xml">)");
+    auto wizard = make_wizard();
+    wizard->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+    wizard->adres_edt()->setText(server_.page(QStringLiteral("index.html")));
+    wizard->next_button()->setFocus();
+    QTest::keyClick(wizard->next_button(), Qt::Key_Return);
+    ASSERT_EQ(wizard->current_page(), 1);
+    ASSERT_EQ(wizard->address_grid()->rowCount(), 1);
+    EXPECT_EQ(wizard->focusWidget(), wizard->next_button());
+    QTest::keyClick(wizard->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(wizard->current_page(), 2);
+    EXPECT_TRUE(wizard->isVisible());
 }
 
 TEST_P(WizardTest, UnreachableAddressGoesBackToTheFirstPage) {
@@ -229,7 +248,7 @@ TEST_P(WizardTest, PageWithoutFeedsLeavesAnEmptyGrid) {
     auto wizard = make_wizard();
     wizard->adres_edt()->setText(server_.page(QStringLiteral("nic.html")));
     wizard->DalejClick();
-    EXPECT_EQ(messages_, QStringList{QStringLiteral("Nie znaleziono linkow")});
+    EXPECT_EQ(messages_, QStringList{QStringLiteral("Nie znaleziono linków")});
     EXPECT_EQ(wizard->current_page(), 1);
     EXPECT_EQ(wizard->address_grid()->rowCount(), 0);
     EXPECT_EQ(wizard->status_text(), QStringLiteral("Znaleziono 0 prawidłowych adresów"));
@@ -260,7 +279,7 @@ TEST_P(WizardTest, FailingAddressIsReportedAndTheRoadGoesOn) {
     wizard->DalejClick();
     wizard->folder_tree()->setCurrentItem(wizard->folder_tree()->topLevelItem(0));
     wizard->DalejClick();
-    EXPECT_EQ(messages_, QStringList{QStringLiteral("Błąd żródła - nie udało się wczytać kanału")});
+    EXPECT_EQ(messages_, QStringList{QStringLiteral("Błąd źródła - nie udało się wczytać kanału")});
     EXPECT_GT(row_of_link(server_.feed(QStringLiteral("atom.xml"))).kanal_id, kLastCatalogId);
 }
 

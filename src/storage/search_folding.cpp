@@ -1,0 +1,68 @@
+#include "storage/search_folding.h"
+
+#include "integration/log.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace newsvane {
+
+namespace {
+
+// The base letter of a letter with diacritics; other characters as they are.
+// Ł and ł have no decomposition, and the collation keeps ł apart from l too.
+QChar base_letter(QChar c) {
+    if (c.decompositionTag() != QChar::Canonical)
+        return c;
+    const QString parts = c.decomposition();
+    return parts.isEmpty() ? c : parts.at(0);
+}
+
+void search_fold(sqlite3_context* context, int, sqlite3_value** arguments) {
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+    const int bytes = sqlite3_value_bytes(arguments[0]);
+    const QByteArray folded = fold_for_search(QString::fromUtf8(text, bytes)).toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+sqlite3* sqlite_handle(const QSqlDatabase& db) {
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+} // namespace
+
+QString fold_for_search(const QString& text) {
+    QString folded;
+    folded.reserve(text.size());
+    for (QChar c : text) {
+        // A letter may decompose to a base letter that is still upper case.
+        folded.append(base_letter(c.toLower()).toLower());
+    }
+    return folded;
+}
+
+bool register_search_folding(const QSqlDatabase& db) {
+    sqlite3* handle = sqlite_handle(db);
+    if (!handle)
+        return false;
+    const int result = sqlite3_create_function_v2(handle, kSearchFoldFunction, 1,
+                                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                  search_fold, nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK)
+        qCWarning(lcStorage) << "search folding not registered:" << sqlite3_errstr(result);
+    return result == SQLITE_OK;
+}
+
+} // namespace newsvane
