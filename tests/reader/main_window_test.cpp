@@ -216,13 +216,15 @@ TEST_F(MainWindowTest, OpensCentredAndReloadsTheBannerWhenShown) {
     open_window();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE((window->geometry().center() - screen.center()).manhattanLength(), 2);
-    QSignalSpy loads(window->banner(), &QWebEngineView::loadStarted);
+    QSignalSpy loads(window->banner(), &QWebEngineView::loadFinished);
     window->show();
-    ASSERT_TRUE(loads.wait(5000) || loads.count() > 0);
-    const int after_first_show = int(loads.count());
+    ASSERT_TRUE(wait_until([&] { return loads.count() > 0; }));
+    // The loads of creation and first showing have settled.
+    QTest::qWait(500);
+    const int before = int(loads.count());
     window->hide();
     window->show();
-    EXPECT_TRUE(wait_until([&] { return loads.count() > after_first_show; }));
+    EXPECT_TRUE(wait_until([&] { return loads.count() > before; })) << before;
 }
 
 TEST_F(MainWindowTest, NewChannelsButtonFollowsTheCatalogMarks) {
