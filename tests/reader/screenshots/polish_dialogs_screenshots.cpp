@@ -19,6 +19,10 @@ bool shoot(const QString& path, const std::function<void()>& open) {
     bool ok = false;
     QTimer::singleShot(500, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!dialog && top->isVisible() && top->inherits("QDialog"))
+                dialog = top;
+        }
         if (dialog) {
             ok = dialog->grab().save(path);
             dialog->close();
@@ -38,8 +42,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     newsvane::install_polish_translations();
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QDir out(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
     QDir().mkpath(out.path());
+    // The file dialogs open in the current folder: the home folder shows best.
     QDir::setCurrent(QDir::homePath());
     newsvane::Prompter prompter;
     const QString filter = QStringLiteral("OPML (*.opml *.xml);;Wszystkie pliki (*)");
