@@ -15,7 +15,7 @@ namespace newsvane {
 inline constexpr std::chrono::milliseconds kPingTimeout{5000};
 
 // True when the host answers within the time-out; an empty host counts as
-// reachable, so an installation without hosts never stops its fetcher.
+// reachable (check_network never asks about one).
 bool host_reachable(const QString& host, std::chrono::milliseconds timeout = kPingTimeout);
 
 // Tests the hosts that are set, in order, until one counts; with no host set,

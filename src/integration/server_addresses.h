@@ -5,8 +5,9 @@
 // Addresses of the maker's server and of the reachability hosts, kept in the
 // `serwer` section of sys.ini. All default to empty: an empty address means
 // "contact nothing" (no counter request, no version check, the local banner
-// and start page, no catalog refresh; for the hosts, the network counts as
-// reachable). A default installation thus talks only to the user's own feeds.
+// and start page, no catalog refresh; for the hosts, the system's own view of
+// the network decides). A default installation thus talks only to the user's
+// own feeds.
 namespace newsvane {
 
 enum class ServerAddress {

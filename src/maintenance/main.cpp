@@ -18,10 +18,11 @@ int main(int argc, char** argv) {
     // A failed connection is reported on standard error (the default reporter).
     newsvane::Connections data;
     newsvane::QueryModule queries(data, newsvane::QueryModuleRole::maintenance);
+    // The system's view of the network, asked on this thread, for the
+    // relauncher's thread too.
+    newsvane::SystemNetworkWatch network;
     // A long maintenance run keeps the fetcher going; the thread is stopped
     // and joined when the program ends (a tick in progress finishes first).
-    // Asked once on this thread, for the relauncher's thread too.
-    newsvane::SystemNetworkWatch network;
     newsvane::FetcherRelauncher relauncher;
     relauncher.start();
     newsvane::CatalogMaintenance maintenance(queries);
