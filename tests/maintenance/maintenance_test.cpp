@@ -83,6 +83,10 @@ TEST_P(Maintenance, StagedVanechanRefreshesTheCatalogAndTellsTheReader) {
     add_catalog();
     close();
 
+    // A reachability host that answers, so the result does not depend on
+    // what this machine's network manager reports.
+    home_.write(QStringLiteral("sys.ini"),
+                home_.read(QStringLiteral("sys.ini")) + "[serwer]\nping1=127.0.0.1\n");
     WindowMessageReceiver receiver;
     QList<int> received;
     for (int msg : {kMsgNetworkUp, kMsgNetworkDown})
@@ -91,7 +95,7 @@ TEST_P(Maintenance, StagedVanechanRefreshesTheCatalogAndTellsTheReader) {
     QProcess process;
     EXPECT_EQ(run_staged_program(process, "vanechan"), 0)
         << process.readAllStandardError().toStdString();
-    EXPECT_EQ(received, QList<int>{kMsgNetworkUp}) << "no reachability hosts: reachable";
+    EXPECT_EQ(received, QList<int>{kMsgNetworkUp}) << "the reachability host answers";
 
     open(QueryModuleRole::reader);
     expect_catalog_refreshed();
