@@ -9,6 +9,8 @@
 
 #include <QList>
 
+#include <optional>
+
 #include <libxml/tree.h>
 
 // An RSS 0.9x / 2.0 channel element.
@@ -28,7 +30,33 @@ enum class ItemDialect { rss, rdf };
 TItem read_rss_item(const xmlNode* item_node, ItemDialect dialect, const QDateTime& now);
 
 // Reads the sub-elements of an image element into the channel's image fields.
-void read_channel_image(const xmlNode* image, TChannel& channel, const char* ns);
+void read_channel_image(const xmlNode* image, TChannel& channel);
+
+// True when the node is RSS's own element of that name (no namespace or an RSS one).
+bool rss_element_is(const xmlNode* node, const char* upper_local);
+
+// Channel values found in Dublin Core and DCMI Terms elements, used only where the
+// channel has none of its own.
+struct ChannelFallbacks {
+    QString dc_title;
+    QString dc_description;
+    QString dc_date;
+    QString dc_creator;
+    QString dc_publisher;
+    QString dc_subject;
+    QString dc_rights;
+    QString dc_language;
+    QString issued;
+    QString created;
+    QString modified;
+};
+// Reads a Dublin Core or DCMI Terms element of a channel; false when the node is none.
+bool read_channel_dc(const xmlNode* node, ChannelFallbacks& fallbacks);
+// Fills the empty channel fields from what the fallbacks hold.
+void apply_channel_fallbacks(TChannel& channel, const ChannelFallbacks& fallbacks);
+
+// The rdf:about attribute of an element.
+std::optional<QString> rdf_about(const xmlNode* node);
 
 // Leading and trailing spaces and control characters removed.
 QString trim_controls(const QString& text);

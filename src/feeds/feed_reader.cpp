@@ -120,6 +120,14 @@ bool has_element_child(const xmlNode* node) {
     return false;
 }
 
+// The document's own address is where the feed came from, not the downloaded file's path.
+void set_document_address(xmlDoc* doc, const QString& address) {
+    xmlFree(const_cast<xmlChar*>(doc->URL));
+    doc->URL = nullptr;
+    if (!address.isEmpty())
+        doc->URL = xmlStrdup(reinterpret_cast<const xmlChar*>(address.toUtf8().constData()));
+}
+
 } // namespace
 
 QString feed_family_name(FeedFamily family) {
@@ -136,10 +144,12 @@ QString feed_family_name(FeedFamily family) {
     return QStringLiteral("none");
 }
 
-FeedFamily parse_feed_file(const QString& path, QList<TItem>& items, TChannel& channel) {
+FeedFamily parse_feed_file(const QString& path, QList<TItem>& items, TChannel& channel,
+                           const QString& address) {
     const XmlDocument doc = load_feed_document(path);
     if (doc == nullptr)
         return FeedFamily::none;
+    set_document_address(doc.get(), address);
     const ChosenRoot chosen = choose_root(doc.get());
     switch (chosen.family) {
     case FeedFamily::rss:

@@ -18,8 +18,10 @@ QString feed_family_name(FeedFamily family);
 // Reads the feed file at path: fills the fields of channel that the document supplies
 // (the others keep their values) and appends its items to items in document order.
 // A file that cannot be loaded, or is no feed, leaves both untouched. Returns the
-// family that was read (none when nothing was read).
-FeedFamily parse_feed_file(const QString& path, QList<TItem>& items, TChannel& channel);
+// family that was read (none when nothing was read). Relative links resolve against
+// xml:base and the address the feed was downloaded from, when it is given.
+FeedFamily parse_feed_file(const QString& path, QList<TItem>& items, TChannel& channel,
+                           const QString& address = {});
 
 // True when the file loads and has an rss or rdf:RDF root with a channel child,
 // or a feed root with a title child.

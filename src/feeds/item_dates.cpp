@@ -13,37 +13,66 @@ QString date_mask(const QString& text) {
     return mask;
 }
 
-// The time zone of an RFC 822 zone name or a numeric offset ("+0200", "-05:30");
-// nothing for an empty text, which means local time.
-std::optional<int> zone_offset_seconds(const QString& zone, bool* ok) {
-    *ok = true;
+// Zone names as feeds write them, in minutes east of UTC. Where a name is ambiguous the
+// reading most feeds mean is taken: BST British summer time, IST India, CST US central.
+const QHash<QString, int>& zone_names() {
+    static const QHash<QString, int> names = [] {
+        QHash<QString, int> table;
+        const std::pair<const char*, int> zones[] = {
+            {"UT", 0},     {"UTC", 0},     {"GMT", 0},     {"Z", 0},      {"WET", 0},
+            {"WEST", 60},  {"BST", 60},    {"IST", 330},   {"CET", 60},   {"CEST", 120},
+            {"MET", 60},   {"MEST", 120},  {"MEZ", 60},    {"MESZ", 120}, {"EET", 120},
+            {"EEST", 180}, {"MSK", 180},   {"MSD", 240},   {"WAT", 60},   {"CAT", 120},
+            {"SAST", 120}, {"EAT", 180},   {"TRT", 180},   {"GST", 240},  {"PKT", 300},
+            {"ICT", 420},  {"WIB", 420},   {"HKT", 480},   {"SGT", 480},  {"PHT", 480},
+            {"AWST", 480}, {"JST", 540},   {"KST", 540},   {"ACST", 570}, {"ACDT", 630},
+            {"AEST", 600}, {"AEDT", 660},  {"NZST", 720},  {"NZDT", 780}, {"NST", -210},
+            {"NDT", -150}, {"AST", -240},  {"ADT", -180},  {"AT", -240},  {"EST", -300},
+            {"EDT", -240}, {"ET", -300},   {"CST", -360},  {"CDT", -300}, {"CT", -360},
+            {"MST", -420}, {"MDT", -360},  {"MT", -420},   {"PST", -480}, {"PDT", -420},
+            {"PT", -480},  {"AKST", -540}, {"AKDT", -480}, {"HST", -600}, {"HDT", -540},
+        };
+        for (const auto& [name, minutes] : zones)
+            table.insert(QString::fromLatin1(name), minutes);
+        // The single letters of RFC 822, with its signs: A to M west (J unused), N to Y east.
+        for (char letter = 'A'; letter <= 'M'; ++letter) {
+            if (letter != 'J')
+                table.insert(QString(QLatin1Char(letter)), -60 * (letter - 'A' + (letter < 'J')));
+        }
+        for (char letter = 'N'; letter <= 'Y'; ++letter)
+            table.insert(QString(QLatin1Char(letter)), 60 * (letter - 'N' + 1));
+        return table;
+    }();
+    return names;
+}
+
+// A numeric offset ("+0200", "-05:30", "+02"), optionally after GMT or UTC, in seconds.
+std::optional<int> numeric_offset_seconds(const QString& zone) {
+    static const QRegularExpression numeric(
+        QStringLiteral(R"(^(?:GMT|UTC|UT)?([+-])(\d{1,2})(?::?(\d{2}))?$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = numeric.match(zone);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int minutes = match.captured(2).toInt() * 60 + match.captured(3).toInt();
+    return (match.captured(1) == u'-' ? -60 : 60) * minutes;
+}
+
+// The offset from UTC of a zone written after a date, in seconds; nothing for an empty
+// text, which means local time. A zone name nobody knows reads as UTC.
+std::optional<int> zone_offset_seconds(const QString& zone) {
     if (zone.isEmpty())
         return std::nullopt;
-    static const QRegularExpression numeric(QStringLiteral(R"(^([+-])(\d{2}):?(\d{2})?$)"));
-    const QRegularExpressionMatch match = numeric.match(zone);
-    if (match.hasMatch()) {
-        const int minutes = match.captured(2).toInt() * 60 + match.captured(3).toInt();
-        return (match.captured(1) == u'-' ? -60 : 60) * minutes;
-    }
-    static const QHash<QString, int> names = {
-        {QStringLiteral("GMT"), 0},  {QStringLiteral("UT"), 0},   {QStringLiteral("UTC"), 0},
-        {QStringLiteral("Z"), 0},    {QStringLiteral("EST"), -5}, {QStringLiteral("EDT"), -4},
-        {QStringLiteral("CST"), -6}, {QStringLiteral("CDT"), -5}, {QStringLiteral("MST"), -7},
-        {QStringLiteral("MDT"), -6}, {QStringLiteral("PST"), -8}, {QStringLiteral("PDT"), -7},
-    };
-    const auto found = names.constFind(zone.toUpper());
-    if (found != names.constEnd())
-        return *found * 3600;
-    *ok = false;
-    return std::nullopt;
+    if (const std::optional<int> offset = numeric_offset_seconds(zone))
+        return offset;
+    return zone_names().value(zone.toUpper(), 0) * 60;
 }
 
 // A date and time written in a zone (or in local time without one), as local time.
 QDateTime local_date_time(const QDate& date, const QTime& time, const QString& zone) {
-    bool ok = false;
-    const std::optional<int> offset = zone_offset_seconds(zone, &ok);
-    if (!ok || !date.isValid() || !time.isValid())
+    if (!date.isValid() || !time.isValid())
         return {};
+    const std::optional<int> offset = zone_offset_seconds(zone);
     if (!offset)
         return QDateTime(date, time);
     return QDateTime(date, time, Qt::OffsetFromUTC, *offset).toLocalTime();
@@ -57,38 +86,74 @@ int month_number(const QString& name) {
     return months.indexOf(name.left(3).toUpper()) + 1;
 }
 
-// RFC 822 / 1123: "Sun, 06 Nov 1994 08:49:37 GMT", "6 nov 94 08:49 +0200".
+int full_year(const QString& digits) {
+    const int year = digits.toInt();
+    if (digits.size() == 2)
+        return year + (year < 50 ? 2000 : 1900);
+    return year;
+}
+
+// The zone part of an RFC 822 date: a comment in brackets after it is left out.
+QString zone_part(const QString& text) {
+    QString zone = text;
+    const qsizetype bracket = zone.indexOf(u'(');
+    if (bracket >= 0)
+        zone.truncate(bracket);
+    return zone.trimmed();
+}
+
+// RFC 822 / 1123 / 2822: "Sun, 06 Nov 1994 08:49:37 GMT", "6 nov 94 08:49 +0200",
+// "Mon, 14 Dec 2026 10:00 CET (Central European)". The weekday is not checked.
 QDateTime parse_rfc822(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral(
-        R"(^(?:[A-Za-z]+\s*,?\s*)?(\d{1,2})[\s-]+([A-Za-z]{3,9})\.?[\s-]+(\d{4}|\d{2})\s+)"
-        R"((\d{1,2}):(\d{2})(?::(\d{2}))?\s*([A-Za-z]{1,5}|[+-]\d{2}:?\d{2})?$)"));
+        R"(^(?:[A-Za-z]+\.?\s*,?\s*)?(\d{1,2})(?:st|nd|rd|th)?[\s-]+([A-Za-z]{3,9})\.?,?[\s-]+)"
+        R"((\d{4}|\d{2})(?:,?\s+(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,]\d+)?)?)?\s*(.*)$)"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
         return {};
     const int month = month_number(m.captured(2));
     if (month == 0)
         return {};
-    int year = m.captured(3).toInt();
-    if (m.captured(3).size() == 2)
-        year += year < 50 ? 2000 : 1900;
-    const QDate date(year, month, m.captured(1).toInt());
+    const QDate date(full_year(m.captured(3)), month, m.captured(1).toInt());
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    return local_date_time(date, time, m.captured(7));
+    return local_date_time(date, time, zone_part(m.captured(7)));
 }
 
-// ISO 8601 / RFC 3339: "2005-07-31T12:29:29.25+02:00", "2005-07-31 12:29Z".
-QDateTime parse_iso8601(const QString& text) {
+// The C library's form: "Sun Nov  6 08:49:37 1994", "Mon Dec 14 10:00:00 CET 2026".
+QDateTime parse_asctime(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})(?:[Tt ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)?)"
-        R"(\s*([Zz]|[+-]\d{2}(?::?\d{2})?)?$)"));
+        R"(^(?:[A-Za-z]+,?\s+)?([A-Za-z]{3,9})\.?\s+(\d{1,2}),?\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)"
+        R"(\s+(?:([A-Za-z]{1,5}|[+-]\d{2}:?\d{2})\s+)?(\d{4})$)"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
         return {};
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int month = month_number(m.captured(1));
+    if (month == 0)
+        return {};
+    const QDate date(m.captured(7).toInt(), month, m.captured(2).toInt());
+    const QTime time(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt());
+    return local_date_time(date, time, m.captured(6));
+}
+
+// ISO 8601 / RFC 3339 / W3C-DTF: "2005-07-31T12:29:29.25+02:00", "2005-07-31 12:29Z",
+// "20050731T122929Z", and the partial dates "2005-07" and "2005" (their first day).
+QDateTime parse_iso8601(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4})(?:-?(\d{2})(?:-?(\d{2}))?)?(?:[Tt ](\d{2}):?(\d{2})(?::?(\d{2})(?:[.,](\d+))?)?)?)"
+        R"(\s*([Zz]|[+-]\d{2}(?::?\d{2})?)?$)"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && text.size() != 4))
+        return {};
+    const int month = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
+    const int day = m.captured(3).isEmpty() ? 1 : m.captured(3).toInt();
+    const QDate date(m.captured(1).toInt(), month, day);
     const int msec = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), msec);
     return local_date_time(date, time, m.captured(8).toUpper());
 }
+
+// Dates further ahead than this, from the download time, are taken as the download time.
+constexpr qint64 max_days_ahead = 2;
 
 const QDateTime& earliest_pubdate() {
     static const QDateTime earliest(QDate(2000, 1, 1), QTime(0, 0));
@@ -116,7 +181,10 @@ QDateTime parse_item_date(const QString& text) {
         return QDateTime(QDate::fromString(normal, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
     const QString t = text.trimmed();
     const QDateTime iso = parse_iso8601(t);
-    return iso.isValid() ? iso : parse_rfc822(t);
+    if (iso.isValid())
+        return iso;
+    const QDateTime rfc822 = parse_rfc822(t);
+    return rfc822.isValid() ? rfc822 : parse_asctime(t);
 }
 
 void store_date_rules(TItem& item, const QDateTime& now) {
@@ -128,7 +196,9 @@ void store_date_rules(TItem& item, const QDateTime& now) {
         date.setTime(time == QTime(0, 0) ? QTime(0, 0, 1)
                                          : QTime(time.hour(), time.minute(), time.second()));
     }
-    item.item_pubdate_data = (date.isValid() && date >= earliest_pubdate()) ? date : now;
+    const bool believable =
+        date.isValid() && date >= earliest_pubdate() && date <= now.addDays(max_days_ahead);
+    item.item_pubdate_data = believable ? date : now;
 }
 
 void store_date_rules(TItem& item) {

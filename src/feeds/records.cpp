@@ -1,5 +1,7 @@
 #include "feeds/records.h"
 
+#include <QCryptographicHash>
+
 void reset_enclosure(TEnclosure& enclosure) {
     enclosure = TEnclosure{};
 }
@@ -24,29 +26,70 @@ void reset_item(TItem& item, const QDateTime& now) {
 
 namespace {
 
-bool is_ascii_letter_or_digit(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+// Keys longer than this are replaced by a digest, so that no column cuts them.
+constexpr qsizetype max_key_length = 200;
+
+bool is_ascii_letter_or_digit(char32_t u) {
+    return (u >= U'0' && u <= U'9') || (u >= U'A' && u <= U'Z') || (u >= U'a' && u <= U'z');
 }
 
-QString uid_from(int channel_id, const QString& source) {
-    QString key;
-    if (channel_id > 0)
-        key = QString::number(channel_id);
-    for (const QChar c : source) {
-        if (is_ascii_letter_or_digit(c))
-            key.append(c);
+bool is_letter_or_digit(char32_t u) {
+    return QChar::isLetterOrNumber(u);
+}
+
+QString channel_prefix(int channel_id) {
+    return channel_id > 0 ? QString::number(channel_id) : QString();
+}
+
+// The characters of source that pass the test, in order, whole code points.
+QString kept_characters(const QString& source, bool (*keep)(char32_t)) {
+    QString kept;
+    for (const char32_t c : source.toUcs4()) {
+        if (keep(c))
+            kept += QString::fromUcs4(&c, 1);
     }
-    return key.trimmed();
+    return kept;
+}
+
+QString sha1_hex(const QString& text) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+// What identifies the item within its channel: its guid, else its link, else the letters
+// and digits of its title, else a digest of its description and date text.
+QString identity_of(const TItem& item) {
+    const QString guid = item.item_guid.trimmed();
+    if (!guid.isEmpty())
+        return guid;
+    const QString link = item.item_link.trimmed();
+    if (!link.isEmpty())
+        return link;
+    const QString title = kept_characters(item.item_title, is_letter_or_digit);
+    if (!title.isEmpty())
+        return title;
+    return sha1_hex(item.item_description.trimmed() + u'\n' + item.item_pubdate);
 }
 
 } // namespace
 
 QString make_item_uid(const TItem& item) {
-    return uid_from(item.item_chanel_id, item.item_title);
+    const QString key = channel_prefix(item.item_chanel_id) + identity_of(item);
+    if (key.size() > max_key_length)
+        return QStringLiteral("h:") + sha1_hex(key);
+    return key;
+}
+
+QString make_item_uid_from_title(const TItem& item) {
+    return (channel_prefix(item.item_chanel_id) +
+            kept_characters(item.item_title, is_ascii_letter_or_digit))
+        .trimmed();
 }
 
 QString make_item_uid_from_link(const TItem& item) {
     const QString link = item.item_link.trimmed();
-    return uid_from(item.item_chanel_id, link.isEmpty() ? item.item_guid.trimmed() : link);
+    return (channel_prefix(item.item_chanel_id) +
+            kept_characters(link.isEmpty() ? item.item_guid.trimmed() : link,
+                            is_ascii_letter_or_digit))
+        .trimmed();
 }

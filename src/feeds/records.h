@@ -96,8 +96,13 @@ void reset_item(TItem& item);
 // As above with the given time in place of the current one (readers reset many items at once).
 void reset_item(TItem& item, const QDateTime& now);
 
-// The identity key by which the item store recognises an item already stored:
-// the channel id (when above 0) followed by the ASCII letters and digits of the title.
+// The identity key by which the item store recognises an item already stored: the
+// channel id (when above 0) followed by the trimmed guid, else the trimmed link, else the
+// letters and digits (of any script) of the title, else the SHA-1 of the trimmed description
+// and the date text. A key longer than 200 characters becomes "h:" and the SHA-1 of it.
+// Computed from the fields as the item store writes them.
 QString make_item_uid(const TItem& item);
-// The older key: as make_item_uid, from the trimmed link or, without a link, the trimmed guid.
+// Older keys, kept for the schema upgrades that wrote them: the channel id followed by the
+// ASCII letters and digits of the title, or of the trimmed link (the guid without a link).
+QString make_item_uid_from_title(const TItem& item);
 QString make_item_uid_from_link(const TItem& item);

@@ -3,15 +3,30 @@
 
 #include "integration/log.h"
 
+#include <cstring>
+#include <initializer_list>
+
 namespace {
 
-// A Dublin Core element: prefix dc, or any prefix bound to the Dublin Core namespace.
-bool is_dc(const xmlNode* node, const char* upper_name, const char* upper_local) {
-    return name_is(node, upper_name) || ns_name_is(node, dc_ns, upper_local);
+bool own_is(const xmlNode* node, const char* upper_local) {
+    return own_element_is(node, upper_local, rss_namespaces);
 }
 
 bool is_content_encoded(const xmlNode* node) {
     return name_is(node, "CONTENT:ENCODED") || ns_name_is(node, content_ns, "ENCODED");
+}
+
+bool is_xhtml_body(const xmlNode* node) {
+    return name_is(node, "XHTML:BODY") || ns_name_is(node, xhtml_ns, "BODY");
+}
+
+// The value of the first candidate that is not empty, when field is empty.
+void fill_empty(QString& field, std::initializer_list<const QString*> candidates) {
+    for (const QString* candidate : candidates) {
+        if (!field.isEmpty())
+            return;
+        field = *candidate;
+    }
 }
 
 // isPermaLink as a boolean: true or false in any letter case, or a number (non-zero is true).
@@ -28,68 +43,117 @@ std::optional<bool> permalink_flag(const QString& value) {
     return std::nullopt;
 }
 
-void read_guid(const xmlNode* node, TItem& item) {
+// Values found under other names (Dublin Core, DCMI Terms, content modules), used only
+// where the item has none of its own.
+struct ItemFallbacks {
+    QString dc_title;
+    QString dc_description;
+    QString content_encoded;
+    QString xhtml_body;
+    QString dc_date;
+    QString issued;
+    QString created;
+    QString modified;
+    QString dc_creator;
+    QString dc_subject;
+    QString rdf_about;
+    bool guid_is_link = false; // a guid with isPermaLink absent or true
+};
+
+void read_guid(const xmlNode* node, TItem& item, ItemFallbacks& fallbacks) {
     if (std::optional<QString> guid = element_text(node))
         item.item_guid = trim_controls(*guid);
     const std::optional<QString> flag_text = attribute(node, "isPermaLink");
+    fallbacks.guid_is_link = true;
     if (!flag_text)
         return;
     if (const std::optional<bool> flag = permalink_flag(*flag_text))
         item.item_guidispermalink = *flag;
     else
         qCDebug(lcFeeds) << "unreadable isPermaLink value" << *flag_text;
+    fallbacks.guid_is_link = item.item_guidispermalink;
 }
 
-// Values found under other names, used only where the item has none of its own.
-struct ItemFallbacks {
-    QString dc_date;
-    QString dc_creator;
-    QString content_encoded;
-};
+// Dublin Core and DCMI Terms elements of an item; false when the node is none of them.
+bool read_item_dc(const xmlNode* node, ItemFallbacks& fallbacks) {
+    const std::pair<const char*, QString ItemFallbacks::*> dc[] = {
+        {"TITLE", &ItemFallbacks::dc_title},     {"DESCRIPTION", &ItemFallbacks::dc_description},
+        {"DATE", &ItemFallbacks::dc_date},       {"CREATOR", &ItemFallbacks::dc_creator},
+        {"SUBJECT", &ItemFallbacks::dc_subject},
+    };
+    for (const auto& [name, field] : dc) {
+        if (dc_is(node, name)) {
+            take_text(node, fallbacks.*field);
+            return true;
+        }
+    }
+    const std::pair<const char*, QString ItemFallbacks::*> terms[] = {
+        {"ISSUED", &ItemFallbacks::issued},
+        {"CREATED", &ItemFallbacks::created},
+        {"MODIFIED", &ItemFallbacks::modified},
+    };
+    for (const auto& [name, field] : terms) {
+        if (dcterms_is(node, name)) {
+            take_text(node, fallbacks.*field);
+            return true;
+        }
+    }
+    return false;
+}
 
 void read_item_child(const xmlNode* node, ItemDialect dialect, TItem& item,
                      ItemFallbacks& fallbacks) {
-    const char* ns = dialect == ItemDialect::rdf ? rss10_ns : nullptr;
-    if (element_is(node, "TITLE", ns))
+    if (own_is(node, "TITLE"))
         take_text(node, item.item_title);
-    else if (element_is(node, "DESCRIPTION", ns))
+    else if (own_is(node, "DESCRIPTION"))
         take_markup(node, item.item_description);
-    else if (element_is(node, "LINK", ns)) {
+    else if (own_is(node, "LINK")) {
         if (std::optional<QString> link = element_text(node))
-            item.item_link = trim_controls(*link);
-    } else if (dialect == ItemDialect::rss && name_is(node, "PUBDATE"))
+            item.item_link = resolved_link(node, trim_controls(*link));
+    } else if (dialect == ItemDialect::rss && own_is(node, "PUBDATE"))
         take_text(node, item.item_pubdate);
-    else if (is_dc(node, "DC:DATE", "DATE"))
-        take_text(node, fallbacks.dc_date);
-    else if (element_is(node, "AUTHOR", ns))
+    else if (own_is(node, "AUTHOR"))
         take_text(node, item.item_author);
-    else if (is_dc(node, "DC:CREATOR", "CREATOR"))
-        take_text(node, fallbacks.dc_creator);
-    else if (element_is(node, "CATEGORY", ns))
+    else if (own_is(node, "CATEGORY"))
         take_text(node, item.item_category);
-    else if (element_is(node, "COMMENTS", ns))
+    else if (own_is(node, "COMMENTS"))
         take_text(node, item.item_comments);
-    else if (element_is(node, "SOURCE", ns))
+    else if (own_is(node, "SOURCE"))
         take_text(node, item.item_source);
-    else if (element_is(node, "GUID", ns))
-        read_guid(node, item);
-    else if (dialect == ItemDialect::rss && is_content_encoded(node))
+    else if (own_is(node, "GUID"))
+        read_guid(node, item, fallbacks);
+    else if (is_content_encoded(node))
         take_markup(node, fallbacks.content_encoded);
+    else if (is_xhtml_body(node))
+        take_markup(node, fallbacks.xhtml_body);
+    else
+        read_item_dc(node, fallbacks);
 }
 
-void read_image(const xmlNode* image, TChannel& channel, const char* ns) {
+void apply_fallbacks(TItem& item, const ItemFallbacks& f) {
+    fill_empty(item.item_title, {&f.dc_title});
+    fill_empty(item.item_description, {&f.content_encoded, &f.xhtml_body, &f.dc_description});
+    fill_empty(item.item_pubdate, {&f.dc_date, &f.issued, &f.created, &f.modified});
+    fill_empty(item.item_author, {&f.dc_creator});
+    fill_empty(item.item_category, {&f.dc_subject});
+    fill_empty(item.item_guid, {&f.rdf_about});
+    if (item.item_link.isEmpty() && f.guid_is_link)
+        item.item_link = item.item_guid;
+}
+
+void read_image(const xmlNode* image, TChannel& channel) {
     for_each_element(image, [&](const xmlNode* node) {
-        if (element_is(node, "URL", ns))
+        if (own_is(node, "URL"))
             take_text(node, channel.chnl_image_url);
-        else if (element_is(node, "TITLE", ns))
+        else if (own_is(node, "TITLE"))
             take_text(node, channel.chnl_image_title);
-        else if (element_is(node, "LINK", ns))
+        else if (own_is(node, "LINK"))
             take_text(node, channel.chnl_image_link);
-        else if (element_is(node, "WIDTH", ns))
+        else if (own_is(node, "WIDTH"))
             take_text(node, channel.chnl_image_width);
-        else if (element_is(node, "HEIGHT", ns))
+        else if (own_is(node, "HEIGHT"))
             take_text(node, channel.chnl_image_height);
-        else if (element_is(node, "DESCRIPTION", ns))
+        else if (own_is(node, "DESCRIPTION"))
             take_text(node, channel.chnl_image_description);
     });
 }
@@ -124,42 +188,46 @@ struct TextEntry {
 };
 
 const TextEntry channel_texts[] = {
-    {"TITLE", &TChannel::chnl_title},         {"LINK", &TChannel::chnl_link},
-    {"PUBDATE", &TChannel::chnl_pubdate},     {"LANGUAGE", &TChannel::chnl_language},
-    {"COPYRIGHT", &TChannel::chnl_copyright}, {"MANAGINGEDITOR", &TChannel::chnl_managingeditor},
-    {"WEBMASTER", &TChannel::chnl_webmaster}, {"LASTBUILDDATE", &TChannel::chnl_lastBuildDate},
-    {"GENERATOR", &TChannel::chnl_generator}, {"DOCS", &TChannel::chnl_docs},
-    {"RATING", &TChannel::chnl_rating},
+    {"TITLE", &TChannel::chnl_title},         {"PUBDATE", &TChannel::chnl_pubdate},
+    {"LANGUAGE", &TChannel::chnl_language},   {"COPYRIGHT", &TChannel::chnl_copyright},
+    {"WEBMASTER", &TChannel::chnl_webmaster}, {"MANAGINGEDITOR", &TChannel::chnl_managingeditor},
+    {"GENERATOR", &TChannel::chnl_generator}, {"LASTBUILDDATE", &TChannel::chnl_lastBuildDate},
+    {"RATING", &TChannel::chnl_rating},       {"DOCS", &TChannel::chnl_docs},
 };
 
 void read_channel_child(const xmlNode* node, QList<TItem>& items, TChannel& channel,
-                        const QDateTime& now) {
-    if (name_is(node, "ITEM")) {
+                        ChannelFallbacks& fallbacks, const QDateTime& now) {
+    if (own_is(node, "ITEM")) {
         items.append(read_rss_item(node, ItemDialect::rss, now));
         release_node(node);
         return;
     }
     for (const TextEntry& entry : channel_texts) {
-        if (name_is(node, entry.name)) {
+        if (own_is(node, entry.name)) {
             take_text(node, channel.*entry.field);
             return;
         }
     }
-    if (name_is(node, "DESCRIPTION"))
+    if (own_is(node, "LINK")) {
+        if (std::optional<QString> link = element_text(node))
+            channel.chnl_link = resolved_link(node, trim_controls(*link));
+    } else if (own_is(node, "DESCRIPTION"))
         take_markup(node, channel.chnl_description);
-    else if (name_is(node, "CATEGORY")) {
+    else if (own_is(node, "CATEGORY")) {
         take_text(node, channel.chnl_category);
         take_attribute(node, "domain", channel.chnl_category_domain);
-    } else if (name_is(node, "CLOUD"))
+    } else if (own_is(node, "CLOUD"))
         read_cloud(node, channel);
-    else if (name_is(node, "TEXTINPUT"))
+    else if (own_is(node, "TEXTINPUT"))
         read_text_input(node, channel);
-    else if (name_is(node, "SKIPHOURS"))
+    else if (own_is(node, "SKIPHOURS"))
         read_skip_rule(node, "hour", "HOUR", channel.chnl_skipHours_hour);
-    else if (name_is(node, "SKIPDAYS"))
+    else if (own_is(node, "SKIPDAYS"))
         read_skip_rule(node, "day", "DAY", channel.chnl_skipDays_day);
-    else if (name_is(node, "IMAGE"))
-        read_image(node, channel, nullptr);
+    else if (own_is(node, "IMAGE"))
+        read_image(node, channel);
+    else
+        read_channel_dc(node, fallbacks);
 }
 
 } // namespace
@@ -178,25 +246,87 @@ TItem read_rss_item(const xmlNode* item_node, ItemDialect dialect, const QDateTi
     TItem working;
     reset_item(working, now);
     ItemFallbacks fallbacks;
+    if (dialect == ItemDialect::rdf) {
+        if (const std::optional<QString> about = rdf_about(item_node))
+            fallbacks.rdf_about = trim_controls(*about);
+    }
     for_each_element(item_node, [&](const xmlNode* node) {
         read_item_child(node, dialect, working, fallbacks);
     });
-    if (working.item_pubdate.isEmpty())
-        working.item_pubdate = fallbacks.dc_date;
-    if (working.item_author.isEmpty())
-        working.item_author = fallbacks.dc_creator;
-    if (working.item_description.isEmpty())
-        working.item_description = fallbacks.content_encoded;
+    apply_fallbacks(working, fallbacks);
     return handed_on_item(working, now);
 }
 
 void read_rss_channel(const xmlNode* channel_node, QList<TItem>& items, TChannel& channel) {
     const QDateTime now = QDateTime::currentDateTime();
-    for_each_element(channel_node,
-                     [&](const xmlNode* node) { read_channel_child(node, items, channel, now); });
+    ChannelFallbacks fallbacks;
+    for_each_element(channel_node, [&](const xmlNode* node) {
+        read_channel_child(node, items, channel, fallbacks, now);
+    });
+    apply_channel_fallbacks(channel, fallbacks);
 }
 
-// Shared with the RDF reader: an image element's sub-elements.
-void read_channel_image(const xmlNode* image, TChannel& channel, const char* ns) {
-    read_image(image, channel, ns);
+void read_channel_image(const xmlNode* image, TChannel& channel) {
+    read_image(image, channel);
+}
+
+bool rss_element_is(const xmlNode* node, const char* upper_local) {
+    return own_is(node, upper_local);
+}
+
+bool read_channel_dc(const xmlNode* node, ChannelFallbacks& fallbacks) {
+    const std::pair<const char*, QString ChannelFallbacks::*> dc[] = {
+        {"TITLE", &ChannelFallbacks::dc_title},
+        {"DESCRIPTION", &ChannelFallbacks::dc_description},
+        {"DATE", &ChannelFallbacks::dc_date},
+        {"CREATOR", &ChannelFallbacks::dc_creator},
+        {"PUBLISHER", &ChannelFallbacks::dc_publisher},
+        {"SUBJECT", &ChannelFallbacks::dc_subject},
+        {"RIGHTS", &ChannelFallbacks::dc_rights},
+        {"LANGUAGE", &ChannelFallbacks::dc_language},
+    };
+    for (const auto& [name, field] : dc) {
+        if (dc_is(node, name)) {
+            take_text(node, fallbacks.*field);
+            return true;
+        }
+    }
+    const std::pair<const char*, QString ChannelFallbacks::*> terms[] = {
+        {"ISSUED", &ChannelFallbacks::issued},
+        {"CREATED", &ChannelFallbacks::created},
+        {"MODIFIED", &ChannelFallbacks::modified},
+    };
+    for (const auto& [name, field] : terms) {
+        if (dcterms_is(node, name)) {
+            take_text(node, fallbacks.*field);
+            return true;
+        }
+    }
+    return false;
+}
+
+void apply_channel_fallbacks(TChannel& channel, const ChannelFallbacks& f) {
+    fill_empty(channel.chnl_title, {&f.dc_title});
+    fill_empty(channel.chnl_description, {&f.dc_description});
+    fill_empty(channel.chnl_pubdate, {&f.dc_date, &f.issued, &f.created, &f.modified});
+    fill_empty(channel.chnl_lastBuildDate, {&f.modified});
+    fill_empty(channel.chnl_managingeditor, {&f.dc_creator});
+    fill_empty(channel.chnl_webmaster, {&f.dc_publisher});
+    fill_empty(channel.chnl_category, {&f.dc_subject});
+    fill_empty(channel.chnl_copyright, {&f.dc_rights});
+    fill_empty(channel.chnl_language, {&f.dc_language});
+}
+
+std::optional<QString> rdf_about(const xmlNode* node) {
+    for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
+        if (std::strcmp(reinterpret_cast<const char*>(attr->name), "about") != 0 ||
+            attr->ns == nullptr ||
+            std::strcmp(reinterpret_cast<const char*>(attr->ns->href), rdf_ns) != 0)
+            continue;
+        xmlChar* value = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attr));
+        QString text = xml_string(value);
+        xmlFree(value);
+        return text;
+    }
+    return std::nullopt;
 }

@@ -91,6 +91,30 @@ QString cut_text(const QString& text, int n) {
     return n < text.size() ? text.left(n) : text;
 }
 
+namespace {
+
+constexpr int short_text_length = 50;
+
+void clean_markup(QString& text) {
+    if (has_markup(text) > 0)
+        text = strip_markup(text);
+}
+
+} // namespace
+
+void prepare_new_item(TItem& item, const QDateTime& now) {
+    item.item_title = neutralise_quotes(item.item_title);
+    store_date_rules(item, now);
+    clean_markup(item.item_description);
+    clean_markup(item.item_title);
+    item.item_title = item.item_title.trimmed();
+    item.item_description = item.item_description.trimmed();
+    item.item_author = cut_text(item.item_author, short_text_length);
+    item.item_category = cut_text(item.item_category, short_text_length);
+    item.item_category_domain = cut_text(item.item_category_domain, short_text_length);
+    item.item_uid = make_item_uid(item);
+}
+
 QString wrap_cdata(const QString& text) {
     if (text.trimmed().isEmpty())
         return text;

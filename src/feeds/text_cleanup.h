@@ -29,6 +29,11 @@ void store_date_rules(TItem& item, const QDateTime& now);
 // As above with the current local date-time.
 void store_date_rules(TItem& item);
 
+// Makes a new item what the item store writes: quotes out of the title, markup out of the
+// description and the title, both trimmed, author and category cut to 50 characters, the
+// dates fixed with store_date_rules, and the identity key computed from the result.
+void prepare_new_item(TItem& item, const QDateTime& now);
+
 // The text inside a CDATA section, unless it is blank.
 QString wrap_cdata(const QString& text);
 // The text without every occurrence of the one-character text ch.

@@ -108,7 +108,8 @@ bool store_result(QueryModule& db, const PlannedChannel& plan, const FeedResult&
         QList<TItem> items;
         TChannel parsed;
         reset_channel(parsed);
-        parse_feed_file(work_path(result.file_name), items, parsed);
+        parse_feed_file(work_path(result.file_name), items, parsed,
+                        plan.channel.kanal_channel_link);
         for (TItem& item : items) {
             item.item_chanel_id = plan.chnl_id;
             mark_item(item, db.keywords(), plan.ignore_setting, plan.channel.kanal_powiadomienia);

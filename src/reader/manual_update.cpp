@@ -210,7 +210,7 @@ void ManualUpdate::store_feed(const TKanalTree& node, int chnl_id, const QString
     QList<TItem> items;
     TChannel parsed;
     reset_channel(parsed);
-    parse_feed_file(QDir(tmp_folder()).filePath(file_name), items, parsed);
+    parse_feed_file(QDir(tmp_folder()).filePath(file_name), items, parsed, node.kanal_channel_link);
     for (TItem& item : items) {
         if (match_keywords(keywords, item.item_title, item.item_description) > 0)
             item.item_lowca = 1;

@@ -11,13 +11,6 @@ namespace newsvane {
 
 namespace {
 
-constexpr int kShortTextLength = 50;
-
-void clean_markup(QString& text) {
-    if (has_markup(text) > 0)
-        text = strip_markup(text);
-}
-
 const QString kUpdate = QStringLiteral(
     " UPDATE tb_item set item_chanel_id=?, item_title=?, item_link=?, item_guidispermalink=?,"
     " item_guid=?, item_pubdate=?, item_pubdate_data=?, item_description=?, item_category=?,"
@@ -82,17 +75,6 @@ QVariantList insert_values(const TItem& r) {
             r.item_source_url};
 }
 
-// Prepares a new item as stored: uid, dates, cleaned and cut texts.
-void prepare_new_item(TItem& item, const QString& uid) {
-    item.item_uid = uid;
-    store_date_rules(item);
-    clean_markup(item.item_description);
-    clean_markup(item.item_title);
-    item.item_author = cut_text(item.item_author, kShortTextLength);
-    item.item_category = cut_text(item.item_category, kShortTextLength);
-    item.item_category_domain = cut_text(item.item_category_domain, kShortTextLength);
-}
-
 int run(QueryModule& db, SaveMode mode, const QString& sql, const QVariantList& values) {
     return mode == SaveMode::primary ? db.exec_sql(sql, values)
                                      : db.exec_sql_secondary(sql, values);
@@ -155,17 +137,18 @@ TItem read_item(const QSqlRecord& row) {
 } // namespace
 
 bool save_item(QueryModule& db, TItem& item, SaveMode mode) {
-    item.item_title = neutralise_quotes(item.item_title);
     if (item.item_id != 0) {
+        item.item_title = neutralise_quotes(item.item_title);
         if (mode != SaveMode::primary && mode != SaveMode::secondary)
             return false;
         run(db, mode, kUpdate, update_values(item));
         return true;
     }
-    const QString uid = make_item_uid(item);
-    if (count_items_by_uid(db, item.item_chanel_id, uid) > 0)
+    // The key is computed from the texts as they are written, so that a schema upgrade
+    // that recomputes it from the stored row finds the same key.
+    prepare_new_item(item, QDateTime::currentDateTime());
+    if (count_items_by_uid(db, item.item_chanel_id, item.item_uid) > 0)
         return false;
-    prepare_new_item(item, uid);
     if (mode != SaveMode::primary && mode != SaveMode::secondary)
         return false;
     // 0 rows: the unique key refused a copy stored meanwhile by another

@@ -9,6 +9,8 @@
 #include "storage/sql_error.h"
 #include "storage/tree_store.h"
 
+#include <QPair>
+#include <QSet>
 #include <QSqlRecord>
 
 #include <functional>
@@ -85,7 +87,7 @@ void step6(QueryModule& db) {
 }
 
 void step7(QueryModule& db) {
-    recompute_uids(db, &make_item_uid);
+    recompute_uids(db, &make_item_uid_from_title);
 }
 
 void step8(QueryModule& db) {
@@ -127,8 +129,63 @@ void step11(QueryModule& db) {
                 dialect.long_text_type());
 }
 
-const std::function<void(QueryModule&)> kSteps[] = {step1, step2, step3, step4,  step5, step6,
-                                                    step7, step8, step9, step10, step11};
+// Every row's identity key in the current form, computed from the stored row.
+struct NewKey {
+    int item_id = 0;
+    QString uid;
+};
+
+struct KeyChanges {
+    QList<int> losers;  // rows whose key a row with a lower id already holds
+    QList<NewKey> keys; // rows whose stored key differs from the new one
+};
+
+KeyChanges key_changes(const QList<TItem>& items) {
+    KeyChanges changes;
+    QSet<QPair<int, QString>> taken;
+    for (const TItem& item : items) {
+        const QString uid = make_item_uid(item);
+        if (taken.contains({item.item_chanel_id, uid})) {
+            changes.losers.append(item.item_id);
+            continue;
+        }
+        taken.insert({item.item_chanel_id, uid});
+        if (uid != item.item_uid)
+            changes.keys.append({item.item_id, uid});
+    }
+    return changes;
+}
+
+// Deletes the losers, then writes the keys in two passes: first a value no key can take,
+// then the key, so that the unique key on (channel, uid) never sees two equal keys.
+void write_key_changes(QueryModule& db, const KeyChanges& changes) {
+    for (const int id : changes.losers)
+        delete_item(db, id);
+    for (const NewKey& key : changes.keys)
+        set_item_uid(db, key.item_id, QStringLiteral("\x01") + QString::number(key.item_id));
+    for (const NewKey& key : changes.keys)
+        set_item_uid(db, key.item_id, key.uid);
+}
+
+// Identity keys in the current form (guid, link, title of any script, digest), one
+// transaction; of the rows that now share a key in a channel the lowest item id stays.
+void step12(QueryModule& db) {
+    QList<TItem> items;
+    try {
+        load_items_by_sql(db, items, QStringLiteral("SELECT * FROM tb_item ORDER BY item_id"));
+        const KeyChanges changes = key_changes(items);
+        items.clear();
+        db.begin_write();
+        write_key_changes(db, changes);
+        db.commit();
+    } catch (const SqlError& error) {
+        qCWarning(lcStorage) << "identity key upgrade:" << error.what();
+        db.rollback();
+    }
+}
+
+const std::function<void(QueryModule&)> kSteps[] = {step1, step2, step3, step4,  step5,  step6,
+                                                    step7, step8, step9, step10, step11, step12};
 
 } // namespace
 

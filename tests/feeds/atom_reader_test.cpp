@@ -19,7 +19,7 @@ TEST(AtomReader, ReadsFeedAndEntries) {
     EXPECT_EQ(one.item_link, "http://example.net/1"); // alternate, not the later enclosure
     EXPECT_EQ(one.item_pubdate, "2005-07-31T12:29:29Z");
     EXPECT_EQ(one.item_description, "<p>Long one</p>"); // content wins over summary
-    EXPECT_EQ(one.item_author, "Jan Kowalski");
+    EXPECT_EQ(one.item_author, "Jan Kowalski (jan@example.net)");
     EXPECT_EQ(one.item_guid, "urn:uuid:1");
     EXPECT_FALSE(one.item_guidispermalink);
 
@@ -30,11 +30,11 @@ TEST(AtomReader, ReadsFeedAndEntries) {
     EXPECT_EQ(two.item_pubdate, "2005-08-01T08:00:00+02:00");
     EXPECT_EQ(two.item_link, "http://example.net/2/replies");
 
-    // A link without rel counts as alternate; xhtml content arrives as markup.
+    // A link without rel counts as alternate; xhtml content arrives as markup, without the
+    // div that wraps it.
     const TItem& three = feed.items[2];
     EXPECT_EQ(three.item_link, "http://example.net/3");
-    EXPECT_EQ(three.item_description,
-              "<div xmlns=\"http://www.w3.org/1999/xhtml\"><p>Rich <em>content</em></p></div>");
+    EXPECT_EQ(three.item_description, "<p>Rich <em>content</em></p>");
     EXPECT_TRUE(three.item_pubdate.isEmpty());
 }
 

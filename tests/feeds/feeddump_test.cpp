@@ -45,7 +45,7 @@ TEST(Feeddump, PrintsPolishFeedsInEitherEncodingIntact) {
         ASSERT_EQ(items.size(), 1) << name;
         const QJsonObject item = items[0].toObject();
         EXPECT_EQ(item["item_title"].toString(), polish);
-        EXPECT_EQ(item["uid"].toString(), "Zaglja");
+        EXPECT_EQ(item["uid"].toString(), QString(polish).remove(u' '));
         EXPECT_EQ(item["item_pubdate"].toString(), "Sun, 31 Jul 2005 12:29:29 GMT");
         const QDateTime stored =
             QDateTime(QDate(2005, 7, 31), QTime(12, 29, 29), Qt::UTC).toLocalTime();

@@ -54,6 +54,41 @@ TEST(ItemDates, ParsesLocalRfc822AndIso8601Forms) {
         {"2005-07-31 12:29:29Z", from_utc(2005, 7, 31, 12, 29, 29)},
         {"2005-07-31T12:29Z", from_utc(2005, 7, 31, 12, 29, 0)},
         {"2005-07-31T12:29:29", local(2005, 7, 31, 12, 29, 29)},
+        // Zone names of every continent, in any letter case; the ambiguous ones as
+        // British summer time, India and US central.
+        {"Mon, 14 Dec 2026 10:00:00 CET", from_utc(2026, 12, 14, 10, 0, 0, 60)},
+        {"Mon, 14 Dec 2026 10:00:00 cest", from_utc(2026, 12, 14, 10, 0, 0, 120)},
+        {"Mon, 14 Dec 2026 10:00:00 EET", from_utc(2026, 12, 14, 10, 0, 0, 120)},
+        {"Mon, 14 Dec 2026 10:00:00 EEST", from_utc(2026, 12, 14, 10, 0, 0, 180)},
+        {"Mon, 14 Dec 2026 10:00:00 WET", from_utc(2026, 12, 14, 10, 0, 0, 0)},
+        {"Mon, 14 Dec 2026 10:00:00 WEST", from_utc(2026, 12, 14, 10, 0, 0, 60)},
+        {"Mon, 14 Dec 2026 10:00:00 BST", from_utc(2026, 12, 14, 10, 0, 0, 60)},
+        {"Mon, 14 Dec 2026 10:00:00 MSK", from_utc(2026, 12, 14, 10, 0, 0, 180)},
+        {"Mon, 14 Dec 2026 10:00:00 IST", from_utc(2026, 12, 14, 10, 0, 0, 330)},
+        {"Mon, 14 Dec 2026 10:00:00 JST", from_utc(2026, 12, 14, 10, 0, 0, 540)},
+        {"Mon, 14 Dec 2026 10:00:00 KST", from_utc(2026, 12, 14, 10, 0, 0, 540)},
+        {"Mon, 14 Dec 2026 10:00:00 AEST", from_utc(2026, 12, 14, 10, 0, 0, 600)},
+        {"Mon, 14 Dec 2026 10:00:00 AEDT", from_utc(2026, 12, 14, 10, 0, 0, 660)},
+        {"Mon, 14 Dec 2026 10:00:00 AKST", from_utc(2026, 12, 14, 10, 0, 0, -540)},
+        {"Mon, 14 Dec 2026 10:00:00 HST", from_utc(2026, 12, 14, 10, 0, 0, -600)},
+        {"Mon, 14 Dec 2026 10:00:00 A", from_utc(2026, 12, 14, 10, 0, 0, -60)},
+        {"Mon, 14 Dec 2026 10:00:00 M", from_utc(2026, 12, 14, 10, 0, 0, -720)},
+        {"Mon, 14 Dec 2026 10:00:00 N", from_utc(2026, 12, 14, 10, 0, 0, 60)},
+        {"Mon, 14 Dec 2026 10:00:00 Y", from_utc(2026, 12, 14, 10, 0, 0, 720)},
+        {"Mon, 14 Dec 2026 10:00:00 +01:00", from_utc(2026, 12, 14, 10, 0, 0, 60)},
+        {"Mon, 14 Dec 2026 10:00:00 GMT+2", from_utc(2026, 12, 14, 10, 0, 0, 120)},
+        {"Mon, 14 Dec 2026 10:00:00 +0100 (CET)", from_utc(2026, 12, 14, 10, 0, 0, 60)},
+        // An unknown zone reads as UTC; no seconds, no weekday, a wrong weekday.
+        {"Mon, 14 Dec 2026 10:00:00 XYZZYQ", from_utc(2026, 12, 14, 10, 0, 0)},
+        {"Mon, 14 Dec 2026 10:00 CET", from_utc(2026, 12, 14, 10, 0, 0, 60)},
+        {"14 Dec 2026 10:00:00 CET", from_utc(2026, 12, 14, 10, 0, 0, 60)},
+        {"Fri, 14 Dec 2026 10:00:00 GMT", from_utc(2026, 12, 14, 10, 0, 0)},
+        {"Mon Dec 14 10:00:00 2026", local(2026, 12, 14, 10, 0, 0)},
+        // W3C-DTF partial dates and the basic ISO form.
+        {"2026-12", local(2026, 12, 1)},
+        {"2026", local(2026, 1, 1)},
+        {"20261214T100000Z", from_utc(2026, 12, 14, 10, 0, 0)},
+        {"2026-12-14T10:00:00.5+0100", from_utc(2026, 12, 14, 10, 0, 0, 60).addMSecs(500)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse_item_date(c.text), c.expected) << c.text.toStdString();
@@ -63,10 +98,9 @@ TEST(ItemDates, ParsesLocalRfc822AndIso8601Forms) {
 }
 
 TEST(ItemDates, UnreadableOrImpossibleDatesGiveTheZeroDateTime) {
-    for (const QString text :
-         {"", "   ", "yesterday", "2005-13-31", "2005-02-30 10:00:00", "2005-07-31 25:00:00",
-          "abcd-ef-gh", "Sun, 32 Jul 2005 12:00:00 GMT", "Sun, 31 Foo 2005 12:00:00 GMT",
-          "Sun, 31 Jul 2005 12:00:00 XYZZYQ", "2005-07-31T12:29:29+2"}) {
+    for (const QString text : {"", "   ", "yesterday", "2005-13-31", "2005-02-30 10:00:00",
+                               "2005-07-31 25:00:00", "abcd-ef-gh", "Sun, 32 Jul 2005 12:00:00 GMT",
+                               "Sun, 31 Foo 2005 12:00:00 GMT", "2005-07-31T12:29:29+2"}) {
         EXPECT_FALSE(parse_item_date(text).isValid()) << text.toStdString();
     }
 }
@@ -85,6 +119,9 @@ TEST(ItemDates, StoreRulesFixTheDateOfANewItem) {
         {"", now},
         {"not a date", now},
         {"2005-13-31", now},
+        {"2026-03-06 05:06:07", local(2026, 3, 6, 5, 6, 7)}, // two days ahead: believed
+        {"2026-03-06 05:06:08", now},                        // further: a wrong clock
+        {"2030-01-01T00:00:00Z", now},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pubdate.toStdString());

@@ -11,7 +11,7 @@ TEST(RdfReader, ReadsChannelAndTopLevelItems) {
     // Neither the channel's pointer image nor the top-level image fills anything.
     EXPECT_TRUE(feed.channel.chnl_image_url.isEmpty());
     EXPECT_TRUE(feed.channel.chnl_image_title.isEmpty());
-    EXPECT_TRUE(feed.channel.chnl_pubdate.isEmpty());
+    EXPECT_EQ(feed.channel.chnl_pubdate, "2005-07-31T12:00:00Z"); // dc:date stands in
 
     ASSERT_EQ(feed.items.size(), 2);
     const TItem& one = feed.items[0];
@@ -21,7 +21,7 @@ TEST(RdfReader, ReadsChannelAndTopLevelItems) {
     // dc:date only, as written; the pubDate beside it is ignored.
     EXPECT_EQ(one.item_pubdate, "2005-07-31T12:29:29+02:00");
     EXPECT_EQ(one.item_author, "Ewa");
-    EXPECT_TRUE(one.item_category.isEmpty());
+    EXPECT_EQ(one.item_category, "Sport"); // dc:subject
 
     // Dublin Core under another prefix; the item's own author wins over dc:creator.
     const TItem& two = feed.items[1];

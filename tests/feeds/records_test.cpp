@@ -1,5 +1,7 @@
 #include "feeds/records.h"
 
+#include <QCryptographicHash>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,25 +19,56 @@ TItem item_with(int channel_id, const QString& title, const QString& link = {},
 
 } // namespace
 
-TEST(ItemUid, KeepsTheChannelNumberAndTheAsciiLettersAndDigitsOfTheTitle) {
+QString sha1(const QString& text) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+TEST(ItemUid, TakesTheGuidElseTheLinkElseTheTitleElseADigest) {
+    TItem untitled = item_with(7, "", "", "");
+    untitled.item_description = " Opis ";
+    untitled.item_pubdate = "Mon, 14 Dec 2026 10:00:00 CET";
     const struct {
-        int channel;
-        QString title;
+        TItem item;
         QString key;
     } cases[] = {
-        {12, "Nowa wersja 2.0!", "12Nowawersja20"},
-        {12, "Nowa  wersja, 2.0", "12Nowawersja20"},
-        {12, "Nową wersją 2.0", "12Nowwersj20"},
-        {12, "Nowa wersja 2.0 ąłż", "12Nowawersja20"},
-        {12, "NOWA wersja 2.0", "12NOWAwersja20"},
-        {12, "", "12"},
-        {12, "ąę – ł", "12"},
-        {0, "Title 1", "Title1"},
-        {-5, "Title 1", "Title1"},
-        {0, "", ""},
+        {item_with(12, "Tytuł", " http://a.pl/1 ", "  urn:x:1 "), "12urn:x:1"},
+        {item_with(12, "Tytuł", " http://a.pl/1 ", "   "), "12http://a.pl/1"},
+        {item_with(12, "Nowa wersja 2.0!", "", ""), "12Nowawersja20"},
+        {item_with(12, "Nową wersją 2.0", "", ""), "12Nowąwersją20"},
+        {item_with(12, "NOWA wersja", "", ""), "12NOWAwersja"},
+        {item_with(3, "Новости дня №5", "", ""), "3Новостидня5"},
+        {item_with(3, "今日新闻：第1条", "", ""), "3今日新闻第1条"},
+        {item_with(3, "𠀀𠀁 x", "", ""), "3𠀀𠀁x"}, // characters beyond 16 bits stay whole
+        {item_with(0, "Title 1", "", ""), "Title1"},
+        {item_with(-5, "", "http://a.pl/", ""), "http://a.pl/"},
+        {untitled, "7" + sha1("Opis\nMon, 14 Dec 2026 10:00:00 CET")},
+        {item_with(9, "", "", "x"), "9x"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(make_item_uid(item_with(c.channel, c.title)), c.key) << c.title.toStdString();
+        EXPECT_EQ(make_item_uid(c.item), c.key) << c.item.item_title.toStdString();
+}
+
+TEST(ItemUid, KeysAbove200CharactersBecomeADigest) {
+    const QString guid_200 = QString(197, u'g');
+    EXPECT_EQ(make_item_uid(item_with(123, "", "", guid_200)), "123" + guid_200);
+    const QString long_key = "123" + guid_200 + u'g';
+    EXPECT_EQ(make_item_uid(item_with(123, "", "", guid_200 + u'g')), "h:" + sha1(long_key));
+}
+
+TEST(ItemUid, ItemsAreTheSameExactlyWhenTheirKeysAre) {
+    // An edited title under the same guid is the same item; a repeated title under a new
+    // guid is a new one.
+    EXPECT_EQ(make_item_uid(item_with(4, "Pogoda", "", "g1")),
+              make_item_uid(item_with(4, "Pogoda na dziś", "", "g1")));
+    EXPECT_NE(make_item_uid(item_with(4, "Pogoda na dziś", "", "g1")),
+              make_item_uid(item_with(4, "Pogoda na dziś", "", "g2")));
+    EXPECT_NE(make_item_uid(item_with(4, "", "", "")), make_item_uid(item_with(5, "", "", "")));
+}
+
+TEST(ItemUid, TitleFormKeepsOnlyAsciiLettersAndDigits) {
+    EXPECT_EQ(make_item_uid_from_title(item_with(12, "Nową wersją 2.0!")), "12Nowwersj20");
+    EXPECT_EQ(make_item_uid_from_title(item_with(0, "ąę – ł")), "");
 }
 
 TEST(ItemUid, OlderFormTakesTheLinkOrElseTheGuid) {
