@@ -37,26 +37,79 @@ NEWSVANE_BOTH_ENGINES(ItemStore);
 
 TEST_P(ItemStore, DuplicatesAreRefusedByIdentityKey) {
     open();
+    struct Version {
+        const char* title;
+        const char* link;
+        const char* guid;
+    };
     struct Case {
-        const char* first;
-        const char* second;
-        int second_channel;
+        const char* what;
+        Version first;
+        Version second;
+        int second_channel; // 0: the first one's
         bool second_stored;
     };
     const Case cases[] = {
-        {"Nowa wersja 2.0!", "Nowa wersja 2.0!", 10, false},   // the same title twice
-        {"Kot, pies i mysz", "Kot pies i mysz...", 11, false}, // punctuation and spaces only
-        {"Zażółć gęślą", "Zaółć gl", 12, false},               // letters outside ASCII only
-        {"Letter Case", "letter case", 13, true},              // letter case counts
-        {"W dwóch kanałach", "W dwóch kanałach", 99, true},    // another channel
+        {"the same item twice",
+         {"Nowa wersja", "http://a/1", "g1"},
+         {"Nowa wersja", "http://a/1", "g1"},
+         0,
+         false},
+        {"an edited title, same guid",
+         {"Pogoda", "http://a/2", "g2"},
+         {"Pogoda na dziś", "http://a/2b", "g2"},
+         0,
+         false},
+        {"a repeated title, new guid",
+         {"Pogoda na dziś", "", "g3"},
+         {"Pogoda na dziś", "", "g4"},
+         0,
+         true},
+        {"no guid: the link decides",
+         {"Ten sam", "http://a/5", ""},
+         {"Ten sam", "http://a/6", ""},
+         0,
+         true},
+        {"titles alone: Cyrillic letters count",
+         {"Новости один", "", ""},
+         {"Новости два", "", ""},
+         0,
+         true},
+        {"titles alone: punctuation does not",
+         {"Kot, pies!", "", ""},
+         {"Kot pies", "", ""},
+         0,
+         false},
+        {"titles alone: letter case does",
+         {"Letter Case", "", ""},
+         {"letter case", "", ""},
+         0,
+         true},
+        {"untitled items with their own texts", {"", "", ""}, {"", "", ""}, 0, true},
+        {"another channel",
+         {"W dwóch", "http://a/7", "g7"},
+         {"W dwóch", "http://a/7", "g7"},
+         99,
+         true},
     };
     int channel = 10;
     for (const Case& c : cases) {
-        EXPECT_TRUE(store(channel, QString::fromUtf8(c.first))) << c.first;
-        EXPECT_EQ(store(c.second_channel, QString::fromUtf8(c.second)), c.second_stored)
-            << c.second;
-        const int total = items_of(channel) + (c.second_channel == channel ? 0 : items_of(99));
-        EXPECT_EQ(total, c.second_stored ? 2 : 1) << c.first;
+        SCOPED_TRACE(c.what);
+        const int second_channel = c.second_channel == 0 ? channel : c.second_channel;
+        int n = 0;
+        for (const auto& [v, target] : {std::pair{c.first, channel}, {c.second, second_channel}}) {
+            TItem item;
+            reset_item(item);
+            item.item_chanel_id = target;
+            item.item_title = QString::fromUtf8(v.title);
+            item.item_link = QString::fromUtf8(v.link);
+            item.item_guid = QString::fromUtf8(v.guid);
+            item.item_description = QStringLiteral("Opis %1").arg(++n);
+            const bool stored = save_item(db(), item, SaveMode::secondary);
+            EXPECT_EQ(stored, n == 1 || c.second_stored) << n;
+        }
+        const int total = items_of(channel) + (second_channel == channel ? 0 : items_of(99));
+        EXPECT_EQ(total, c.second_stored ? 2 : 1);
         ++channel;
     }
 }
@@ -68,7 +121,7 @@ TEST_P(ItemStore, TheEngineRefusesACopyThatSlippedPastTheCheck) {
     // reaches the engine, which keeps one row.
     EXPECT_EQ(mod.exec_sql(QStringLiteral("INSERT INTO tb_item(item_chanel_id,item_uid) "
                                           "VALUES (?,?)"),
-                           {20, QStringLiteral("20Raz")}),
+                           {20, QStringLiteral("20http://127.0.0.1/Raz")}),
               -1);
     EXPECT_EQ(items_of(20), 1);
 }
@@ -83,7 +136,8 @@ TEST_P(ItemStore, StoringFixesDatesCleansAndCutsTexts) {
     const DateCase dates[] = {
         {"2008-05-17", QDateTime(QDate(2008, 5, 17), QTime(0, 0, 1))},
         {"2005-07-31 12:29:29", QDateTime(QDate(2005, 7, 31), QTime(12, 29, 29))},
-        {"  2030-01-02 03:04:05  ", QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5))},
+        {"  2025-01-02 03:04:05  ", QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5))},
+        {"2199-01-02 03:04:05", QDateTime()}, // far ahead: the storing time
         {"1999-12-31 23:00:00", QDateTime()},
         {"nie data", QDateTime()},
         {"", QDateTime()},
@@ -119,7 +173,7 @@ TEST_P(ItemStore, StoringFixesDatesCleansAndCutsTexts) {
     EXPECT_EQ(read.item_category_domain, QString(50, QLatin1Char('d')));
     EXPECT_EQ(scalar(QStringLiteral("SELECT item_uid FROM tb_item WHERE item_id=?"), {last_id()})
                   .toString(),
-              QStringLiteral("31Tytuzcudzysowemiapostrofem"));
+              QStringLiteral("31") + item.item_link);
 }
 
 TEST_P(ItemStore, ModesDecideWhereAndWhetherTheStatementRuns) {
@@ -127,13 +181,14 @@ TEST_P(ItemStore, ModesDecideWhereAndWhetherTheStatementRuns) {
     TItem item = parsed(40, QStringLiteral("Tryb"));
     EXPECT_FALSE(save_item(db(), item, static_cast<SaveMode>(3)));
     EXPECT_EQ(items_of(40), 0);
-    EXPECT_EQ(item.item_uid, QStringLiteral("40Tryb")) << "the record is prepared anyway";
+    EXPECT_EQ(item.item_uid, QStringLiteral("40http://127.0.0.1/Tryb"))
+        << "the record is prepared anyway";
     EXPECT_TRUE(save_item(db(), item, SaveMode::primary));
     EXPECT_EQ(items_of(40), 1);
 
     // A stored item (id set) is updated in place.
     TItem read = stored(last_id());
-    read.item_uid = QStringLiteral("40Tryb");
+    read.item_uid = QStringLiteral("40http://127.0.0.1/Tryb");
     read.item_zakladka = 3;
     read.item_title = QStringLiteral("Zmieniony");
     EXPECT_TRUE(save_item(db(), read, SaveMode::primary));
@@ -171,9 +226,9 @@ TEST_P(ItemStore, ReadsJoinTheChannelAndCountDuplicates) {
     EXPECT_EQ(count_items_by_link(mod, item.item_link, 555), 0);
     EXPECT_EQ(count_items_by_guid(mod, QStringLiteral("guid-1"), channel.chnl_id), 1);
     EXPECT_EQ(count_items_by_guid(mod, QString(), channel.chnl_id), 0);
-    EXPECT_EQ(count_items_by_uid(mod, channel.chnl_id,
-                                 QStringLiteral(" %1Pierwsza ").arg(channel.chnl_id)),
-              1);
+    EXPECT_EQ(
+        count_items_by_uid(mod, channel.chnl_id, QStringLiteral(" %1guid-1 ").arg(channel.chnl_id)),
+        1);
 }
 
 TEST_P(ItemStore, DeletesAndPurgeKeepBookmarks) {

@@ -7,6 +7,8 @@
 #include "storage/schema_upgrade.h"
 #include "storage/tree_store.h"
 
+#include <QCryptographicHash>
+
 using namespace newsvane;
 using namespace newsvane::test;
 
@@ -42,7 +44,7 @@ class SchemaUpgrade : public StorageTest {
             EXPECT_TRUE(has_index(QString::fromLatin1(index))) << index;
         for (const char* index : {"item_channel_id", "item_guid"})
             EXPECT_FALSE(has_index(QString::fromLatin1(index))) << index;
-        // Step 7 leaves the title form of the key.
+        // The welcome item, without guid and link, is known by its title.
         EXPECT_EQ(scalar(QStringLiteral("SELECT item_uid FROM tb_item WHERE item_id=1")).toString(),
                   QStringLiteral("1WitamywNewsvane"));
     }
@@ -151,4 +153,52 @@ TEST_P(SchemaUpgrade, VersionTenGainsTheChannelValidators) {
         << "validators of another address are never sent";
     save_validators(db(), 1, link, {});
     EXPECT_TRUE(load_validators(db(), 1, link).empty());
+}
+
+// Step 12: keys in the current form, computed from the stored rows. Of the rows that now
+// share a key the lowest id stays; a new key equal to another row's old key is written
+// without tripping the unique key.
+TEST_P(SchemaUpgrade, VersionElevenRecomputesTheIdentityKeys) {
+    open();
+    struct Row {
+        int channel;
+        const char* title;
+        const char* link;
+        const char* guid;
+        const char* old_uid;
+        QString new_uid; // empty: the row is deleted
+    };
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash("Opis\n2026-01-01", QCryptographicHash::Sha1).toHex());
+    const Row rows[] = {
+        {80, "Pogoda na dziś", "http://a/1", "g1", "80Pogodanadzi", QStringLiteral("80g1")},
+        {80, "Pogoda", "http://a/2", "g1", "80Pogoda", QString()},
+        {80, "Новости", "http://a/3", "", "80", QStringLiteral("80http://a/3")},
+        {80, "Wiadomość", "", "", "80Wiadomo", QStringLiteral("80Wiadomość")},
+        {81, "Coś", "", "abc", "81Co", QStringLiteral("81abc")},
+        {81, "abc", "", "zz", "81abc", QStringLiteral("81zz")},
+        {82, "", "", "", "82", QStringLiteral("82") + digest},
+    };
+    QList<int> ids;
+    for (const Row& row : rows) {
+        exec(QStringLiteral("INSERT INTO tb_item(item_chanel_id,item_title,item_link,item_guid,"
+                            "item_description,item_pubdate,item_uid) VALUES (?,?,?,?,?,?,?)"),
+             {row.channel, QString::fromUtf8(row.title), QString::fromUtf8(row.link),
+              QString::fromUtf8(row.guid), QStringLiteral(" Opis "), QStringLiteral("2026-01-01"),
+              QString::fromUtf8(row.old_uid)});
+        ids << count(QStringLiteral("SELECT max(item_id) FROM tb_item"));
+    }
+    set_schema_version(db(), 11);
+    open();
+    EXPECT_EQ(schema_version(db()), kCurrentSchemaVersion);
+    for (int i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(rows[i].title);
+        const QVariant uid =
+            scalar(QStringLiteral("SELECT item_uid FROM tb_item WHERE item_id=?"), {ids[i]});
+        if (rows[i].new_uid.isEmpty())
+            EXPECT_FALSE(uid.isValid()) << "deleted";
+        else
+            EXPECT_EQ(uid.toString(), rows[i].new_uid);
+    }
+    EXPECT_TRUE(has_index(QStringLiteral("item_chanel_uid_idx")));
 }
