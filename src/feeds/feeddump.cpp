@@ -1,4 +1,7 @@
-// feeddump FILE: prints what the feed reader reads from FILE as one JSON object.
+// feeddump FILE [FEED-ADDRESS]: prints what the feed reader reads from FILE as one JSON
+// object; relative links resolve against FEED-ADDRESS, the address the file came from.
+// pubdate_data is the date the item store would keep, in local time ("download time"
+// when it would keep the time of storing).
 // feeddump --is-feed FILE: prints true or false.
 // feeddump --discover ADDRESS: prints the feed addresses the channel wizard's
 // search finds for ADDRESS, one per line.
@@ -75,19 +78,23 @@ QJsonObject item_json(const TItem& item) {
     put(o, "item_description", item.item_description);
     put(o, "item_category", item.item_category);
     put(o, "item_author", item.item_author);
-    put(o, "uid", make_item_uid(item));
+    // The key and the date the item store would write.
     TItem stored = item;
-    store_date_rules(stored);
+    const QDateTime now = QDateTime::currentDateTime();
+    prepare_new_item(stored, now);
+    put(o, "uid", stored.item_uid);
     put(o, "pubdate_data",
-        stored.item_pubdate_data.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        stored.item_pubdate_data == now
+            ? QStringLiteral("download time")
+            : stored.item_pubdate_data.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     return o;
 }
 
-int dump(const QString& path) {
+int dump(const QString& path, const QString& address) {
     QList<TItem> items;
     TChannel channel;
     reset_channel(channel);
-    const FeedFamily family = parse_feed_file(path, items, channel);
+    const FeedFamily family = parse_feed_file(path, items, channel, address);
     QJsonArray item_array;
     for (const TItem& item : items)
         item_array.append(item_json(item));
@@ -111,7 +118,7 @@ int discover(const QString& address) {
 }
 
 int usage() {
-    std::fputs("usage: feeddump FILE\n       feeddump --is-feed FILE\n"
+    std::fputs("usage: feeddump FILE [FEED-ADDRESS]\n       feeddump --is-feed FILE\n"
                "       feeddump --discover ADDRESS\n",
                stderr);
     return 2;
@@ -128,7 +135,7 @@ int main(int argc, char* argv[]) {
     }
     if (args.size() == 2 && args.at(0) == QLatin1String("--discover"))
         return discover(args.at(1));
-    if (args.size() != 1 || args.at(0).startsWith(QLatin1String("--")))
+    if (args.isEmpty() || args.size() > 2 || args.at(0).startsWith(QLatin1String("--")))
         return usage();
-    return dump(args.at(0));
+    return dump(args.at(0), args.value(1));
 }

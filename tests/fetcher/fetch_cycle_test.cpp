@@ -97,8 +97,11 @@ TEST_P(FetchCycle, FailedDownloadLeavesTheChannelDueForTheNextRun) {
 TEST_P(FetchCycle, ItemsAreStoredOnceAcrossRuns) {
     open_fetcher();
     std::vector<FeedEntry> entries = kThreeItems;
-    entries.push_back({QStringLiteral("Druga"), QStringLiteral("ta sama tożsamość")});
-    feeds_.set("feed", rss_document(QStringLiteral("kanał"), entries));
+    // The second item once more, under its own link, with another description.
+    const std::string copy = "<item><title>Druga</title><link>http://127.0.0.1/2</link>"
+                             "<description>ta sama tożsamość</description></item>\n";
+    std::string document = rss_document(QStringLiteral("kanał"), entries);
+    feeds_.set("feed", document.insert(document.rfind("</channel>"), copy));
     const int channel = add_channel({5001, "feed", 0, 0});
 
     fetch_cycle(db());
@@ -109,7 +112,8 @@ TEST_P(FetchCycle, ItemsAreStoredOnceAcrossRuns) {
               1);
 
     entries.push_back({QStringLiteral("Czwarta"), QStringLiteral("nowa")});
-    feeds_.set("feed", rss_document(QStringLiteral("kanał"), entries));
+    document = rss_document(QStringLiteral("kanał"), entries);
+    feeds_.set("feed", document.insert(document.rfind("</channel>"), copy));
     exec(QStringLiteral("UPDATE tb_item SET item_nowy=0"));
     fetch_cycle(db());
     EXPECT_EQ(items_of(channel), 4);
