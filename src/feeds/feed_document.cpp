@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -101,12 +102,26 @@ bool is_invalid_control(char32_t c) {
     return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
+// True when the eight bytes at p are ASCII from the space up: nothing to look at closer.
+bool plain_ascii_word(const unsigned char* p) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+    constexpr std::uint64_t spaces = 0x2020202020202020ULL;
+    const bool below_space = ((word - spaces) & ~word & high_bits) != 0;
+    return (word & high_bits) == 0 && !below_space;
+}
+
 // Scans one chunk; returns how many bytes at its end belong to a sequence the next chunk
 // completes, or -1 when the bytes are not UTF-8.
 qsizetype scan_chunk(const QByteArray& chunk, Utf8Scan& scan) {
     const auto* p = reinterpret_cast<const unsigned char*>(chunk.constData());
     const auto* end = p + chunk.size();
     while (p < end) {
+        if (end - p >= 8 && plain_ascii_word(p)) {
+            p += 8;
+            continue;
+        }
         if (*p < 0x80) {
             scan.invalid_xml = scan.invalid_xml || is_invalid_control(*p);
             ++p;

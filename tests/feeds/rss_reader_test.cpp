@@ -141,3 +141,25 @@ TEST(RssReader, NamespacedChannelAdditionsAndPrefixedNamesAreIgnored) {
     ASSERT_EQ(feed.items.size(), 1);
     EXPECT_EQ(feed.items[0].item_title, "yes");
 }
+
+TEST(RssReader, RelativeLinksResolveAgainstTheFeedsOwnAddress) {
+    TempHome home;
+    home.write("f.xml", "<rss><channel><title>t</title><link>/</link>"
+                        "<item><title>a</title><link>wpis/1</link></item>"
+                        "<item xml:base=\"http://127.0.0.2/baza/\"><title>b</title>"
+                        "<link>2</link></item></channel></rss>");
+    QList<TItem> items;
+    TChannel channel;
+    reset_channel(channel);
+    parse_feed_file(home.file("f.xml"), items, channel,
+                    QStringLiteral("http://127.0.0.1/kanal/feed.xml"));
+    EXPECT_EQ(channel.chnl_link, "http://127.0.0.1/");
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].item_link, "http://127.0.0.1/kanal/wpis/1");
+    EXPECT_EQ(items[1].item_link, "http://127.0.0.2/baza/2");
+
+    // Without an address a relative link stays as written, never the downloaded file's path.
+    items.clear();
+    parse_feed_file(home.file("f.xml"), items, channel);
+    EXPECT_EQ(items[0].item_link, "wpis/1");
+}
