@@ -100,9 +100,17 @@ void clean_markup(QString& text) {
         text = strip_markup(text);
 }
 
+// The first n characters, counted as whole code points as a database counts them.
+void cut_code_points(QString& text, int n) {
+    qsizetype units = 0;
+    for (int kept = 0; kept < n && units < text.size(); ++kept)
+        units += text.at(units).isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
+    text.truncate(units);
+}
+
 } // namespace
 
-void prepare_new_item(TItem& item, const QDateTime& now) {
+void prepare_new_item(TItem& item, const QDateTime& now, int limit) {
     item.item_title = neutralise_quotes(item.item_title);
     store_date_rules(item, now);
     clean_markup(item.item_description);
@@ -112,6 +120,12 @@ void prepare_new_item(TItem& item, const QDateTime& now) {
     item.item_author = cut_text(item.item_author, short_text_length);
     item.item_category = cut_text(item.item_category, short_text_length);
     item.item_category_domain = cut_text(item.item_category_domain, short_text_length);
+    if (limit > 0) {
+        for (QString* text :
+             {&item.item_title, &item.item_link, &item.item_guid, &item.item_pubdate,
+              &item.item_comments, &item.item_source, &item.item_source_url})
+            cut_code_points(*text, limit);
+    }
     item.item_uid = make_item_uid(item);
 }
 

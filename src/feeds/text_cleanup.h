@@ -31,8 +31,10 @@ void store_date_rules(TItem& item);
 
 // Makes a new item what the item store writes: quotes out of the title, markup out of the
 // description and the title, both trimmed, author and category cut to 50 characters, the
-// dates fixed with store_date_rules, and the identity key computed from the result.
-void prepare_new_item(TItem& item, const QDateTime& now);
+// dates fixed with store_date_rules, and the identity key computed from the result. With a
+// limit above 0, title, link, guid, date text, comments and source are cut to that many
+// characters first, as a database whose columns keep no more would store them.
+void prepare_new_item(TItem& item, const QDateTime& now, int limit = 0);
 
 // The text inside a CDATA section, unless it is blank.
 QString wrap_cdata(const QString& text);

@@ -30,6 +30,9 @@ class SqlDialect {
     virtual QString long_text_type() const = 0;
     // The identity key column: compared exactly, letter case included.
     virtual QString uid_type() const = 0;
+    // The most characters the item's short text columns (title, link, guid ...) keep;
+    // 0 when they keep any length.
+    virtual int short_text_limit() const = 0;
     // Appended to CREATE TABLE statements.
     virtual QString table_options() const = 0;
 

@@ -146,7 +146,7 @@ bool save_item(QueryModule& db, TItem& item, SaveMode mode) {
     }
     // The key is computed from the texts as they are written, so that a schema upgrade
     // that recomputes it from the stored row finds the same key.
-    prepare_new_item(item, QDateTime::currentDateTime());
+    prepare_new_item(item, QDateTime::currentDateTime(), db.dialect().short_text_limit());
     if (count_items_by_uid(db, item.item_chanel_id, item.item_uid) > 0)
         return false;
     if (mode != SaveMode::primary && mode != SaveMode::secondary)

@@ -74,6 +74,8 @@ class MysqlDialect final : public SqlDialect {
         return QStringLiteral("VARCHAR(255) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin");
     }
 
+    int short_text_limit() const override { return 255; }
+
     QString table_options() const override {
         return QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
     }

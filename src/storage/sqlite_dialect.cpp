@@ -63,6 +63,7 @@ class SqliteDialect final : public SqlDialect {
     QString text_type() const override { return QStringLiteral("TEXT"); }
     QString long_text_type() const override { return QStringLiteral("TEXT"); }
     QString uid_type() const override { return QStringLiteral("TEXT"); }
+    int short_text_limit() const override { return 0; }
     QString table_options() const override { return {}; }
     QString insert_ignore() const override { return QStringLiteral("INSERT OR IGNORE"); }
 

@@ -202,3 +202,47 @@ TEST_P(SchemaUpgrade, VersionElevenRecomputesTheIdentityKeys) {
     }
     EXPECT_TRUE(has_index(QStringLiteral("item_chanel_uid_idx")));
 }
+
+// Keys are computed from the texts as the engine keeps them, so the upgrade finds the key
+// the store wrote, also where a column cuts a long guid or link, and the item is never
+// stored twice.
+TEST_P(SchemaUpgrade, StepTwelveAgreesWithTheStoreOnLongTexts) {
+    open();
+    // 302 characters, two of them beyond 16 bits, before any column's limit.
+    const QString long_text = QStringLiteral("𠀀𠀁") + QString(150, u'ą') + QString(150, u'x');
+    const struct {
+        QString link;
+        QString guid;
+    } cases[] = {{QString(), long_text}, {QStringLiteral("http://127.0.0.1/") + long_text, {}}};
+    QStringList keys;
+    for (const auto& c : cases) {
+        TItem item;
+        reset_item(item);
+        item.item_chanel_id = 90;
+        item.item_title = QStringLiteral("Tytuł");
+        item.item_link = c.link;
+        item.item_guid = c.guid;
+        ASSERT_TRUE(save_item(db(), item, SaveMode::primary));
+        keys << scalar(QStringLiteral("SELECT item_uid FROM tb_item WHERE item_id=(SELECT "
+                                      "max(item_id) FROM tb_item)"))
+                    .toString();
+        EXPECT_TRUE(keys.last().startsWith(QStringLiteral("h:"))) << keys.last().toStdString();
+    }
+    set_schema_version(db(), 11);
+    open();
+    QStringList upgraded;
+    QSqlQuery q = db().open_query(
+        QStringLiteral("SELECT item_uid FROM tb_item WHERE item_chanel_id=90 ORDER BY item_id"));
+    while (q.next())
+        upgraded << q.value(0).toString();
+    EXPECT_EQ(upgraded, keys);
+    for (const auto& c : cases) {
+        TItem again;
+        reset_item(again);
+        again.item_chanel_id = 90;
+        again.item_title = QStringLiteral("Tytuł");
+        again.item_link = c.link;
+        again.item_guid = c.guid;
+        EXPECT_FALSE(save_item(db(), again, SaveMode::primary)) << "stored once";
+    }
+}
