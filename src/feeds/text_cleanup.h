@@ -20,11 +20,14 @@ QString cut_text(const QString& text, int n);
 
 // "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd" rebuilt from a text of that shape; empty otherwise.
 QString normalise_date_text(const QString& text);
-// The local date-time of a feed date (the two shapes above, RFC 822/1123, ISO 8601);
-// a null QDateTime (the zero date-time) when the text is not a readable date. Never throws.
+// The local date-time of a feed date (the two shapes above, RFC 822/1123/2822 with numeric
+// offsets, zone names and RFC 822 letters, the C library's form, ISO 8601 and W3C-DTF
+// partial dates); a zone name nobody knows reads as UTC, a date without zone as local time.
+// A null QDateTime (the zero date-time) when the text is not a readable date. Never throws.
 QDateTime parse_item_date(const QString& text);
 // Fills item_pubdate_data from item_pubdate and item_pobrano with now: an unreadable date,
-// or one before 2000-01-01, becomes now; a date alone gets the time 00:00:01.
+// one before 2000-01-01 or one more than two days after now becomes now; a date alone gets
+// the time 00:00:01.
 void store_date_rules(TItem& item, const QDateTime& now);
 // As above with the current local date-time.
 void store_date_rules(TItem& item);
