@@ -11,6 +11,7 @@
 // fetcher_bench [RUNS] [mariadb]  (mariadb: also passes against the MariaDB
 // server named by NEWSVANE_TEST_MYSQL_* as exported by /work/svc/env.sh)
 
+#include "feeds/feed_downloads.h"
 #include "storage/channel_store.h"
 #include "storage/connections.h"
 #include "storage/query_module.h"
@@ -348,8 +349,14 @@ QByteArray with_parallel(const QByteArray& db_section, int parallel) {
     return db_section + "[ustawienia]\nrownoleglepobieranie=" + QByteArray::number(parallel) + "\n";
 }
 
-void run_variant(const char* title, const QString& newsboat, const QString& root, int port,
-                 int runs, bool with_mariadb) {
+QByteArray default_label(const char* engine) {
+    return QByteArray("newsvanereader, ") + engine +
+           " (default: " + QByteArray::number(newsvane::kDefaultParallelDownloads) + ")";
+}
+
+// goal: the largest first-pass ratio against newsboat with 8 threads.
+void run_variant(const char* title, double goal, const QString& newsboat, const QString& root,
+                 int port, int runs, bool with_mariadb) {
     const TwoPasses boat_one =
         newsboat_passes(newsboat, root, QStringLiteral("nb-one"), "reload-threads 1\n", port, runs);
     const TwoPasses boat_eight = newsboat_passes(newsboat, root, QStringLiteral("nb-eight"),
@@ -364,18 +371,21 @@ void run_variant(const char* title, const QString& newsboat, const QString& root
     std::printf("%-42s %35s | %26s |\n", "", "first pass", "second pass, all 304");
     print("newsboat -x reload, reload-threads 1", boat_one, boat_eight);
     print("newsboat -x reload, reload-threads 8", boat_eight, boat_eight);
-    print("newsvanereader, SQLite (default: 6)", ours, boat_eight);
+    print(default_label("SQLite").constData(), ours, boat_eight);
     print("newsvanereader, SQLite, rownoleglepobieranie 8", ours_eight, boat_eight);
     if (with_mariadb) {
         const QString database =
             QStringLiteral("nvbench_%1").arg(QCoreApplication::applicationPid());
         const TwoPasses server_pass =
             newsvane_passes(root, mariadb_section(database), port, runs, database);
-        print("newsvanereader, MariaDB (default: 6)", server_pass, boat_eight);
+        print(default_label("MariaDB").constData(), server_pass, boat_eight);
+        std::printf("MariaDB / SQLite: first pass x%.2f (goal <= 1.5), second pass x%.2f\n",
+                    server_pass.first.seconds / ours.first.seconds,
+                    server_pass.second.seconds / ours.second.seconds);
     }
-    std::printf("newsvanereader / newsboat-8: first pass x%.2f, second pass x%.2f (goal < 1); "
-                "newsvanereader first / second pass: x%.1f (goal >= 5)\n",
-                ours.first.seconds / boat_eight.first.seconds,
+    std::printf("newsvanereader / newsboat-8: first pass x%.2f (goal <= %.1f), second pass x%.2f "
+                "(goal < 1); newsvanereader first / second pass: x%.1f (goal >= 5)\n",
+                ours.first.seconds / boat_eight.first.seconds, goal,
                 ours.second.seconds / boat_eight.second.seconds,
                 ours.first.seconds / ours.second.seconds);
 }
@@ -403,9 +413,9 @@ int main(int argc, char* argv[]) {
                                 [](double sum, const std::string& d) { return sum + d.size(); }) /
                     1e6);
     QTemporaryDir root;
-    run_variant("Answers at once", newsboat, root.path(), servers.port(), runs, with_mariadb);
+    run_variant("Answers at once", 0.5, newsboat, root.path(), servers.port(), runs, with_mariadb);
     servers.set_delay(std::chrono::milliseconds(200));
-    run_variant("Every answer delayed by 200 ms", newsboat, root.path(), servers.port(), runs,
+    run_variant("Every answer delayed by 200 ms", 0.6, newsboat, root.path(), servers.port(), runs,
                 with_mariadb);
     return 0;
 }

@@ -1,8 +1,12 @@
 // Stores channels x items parsed items (all new), then the same again (all
 // duplicates), on SQLite and on MariaDB, next to a plain INSERT loop of the
 // same rows on the same engine, and prints items per second and the ratios.
+// Each channel's items go in within one write transaction, as the fetcher
+// stores them, through the batched store (save_new_items) and, for
+// comparison, item by item (save_item).
 //
-// storage_bench [channels] [items per channel]   (default 100 1000)
+// storage_bench [channels] [items per channel] [rounds]   (default 200 50 3:
+// feeds of the usual size)
 // MariaDB comes from NEWSVANE_TEST_MYSQL_PORT / _USER / _PASSWORD (127.0.0.1,
 // a database of its own, dropped afterwards); without them only SQLite runs.
 #include "storage/connections.h"
@@ -19,6 +23,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace newsvane;
@@ -26,8 +31,8 @@ using namespace newsvane;
 namespace {
 
 struct Size {
-    int channels = 100;
-    int items = 1000;
+    int channels = 200;
+    int items = 50;
     int total() const { return channels * items; }
 };
 
@@ -59,9 +64,44 @@ double rate(int count, qint64 ns) {
     return ns > 0 ? count * 1e9 / double(ns) : 0;
 }
 
+// Runs store(first, count) once per channel inside a write transaction.
+template <typename Store> qint64 per_channel(QueryModule& db, const Size& size, Store store) {
+    QElapsedTimer timer;
+    timer.start();
+    for (int c = 0; c < size.channels; ++c) {
+        db.begin_write();
+        store(qsizetype(c) * size.items, qsizetype(size.items));
+        db.commit();
+    }
+    return timer.nsecsElapsed();
+}
+
+QVariantList plain_values(const TItem& r) {
+    return {r.item_chanel_id,
+            r.item_title,
+            r.item_link,
+            r.item_guidispermalink ? 1 : 0,
+            r.item_guid,
+            r.item_pubdate,
+            db_datetime(r.item_pubdate_data),
+            r.item_description,
+            r.item_category,
+            r.item_author,
+            QStringLiteral(""),
+            QStringLiteral(""),
+            QStringLiteral(""),
+            0,
+            db_datetime(r.item_pobrano),
+            0,
+            0,
+            r.item_uid,
+            0,
+            QStringLiteral("")};
+}
+
 // The same rows through one prepared plain INSERT into tb_item (same indexes),
 // removed again afterwards.
-double plain_insert_rate(QueryModule& db, const QList<TItem>& items) {
+double plain_insert_rate(QueryModule& db, const Size& size, const QList<TItem>& items) {
     QSqlQuery query(db.data().ADOConnection1());
     query.prepare(QStringLiteral(
         "INSERT INTO tb_item(item_chanel_id,item_title,item_link,item_guidispermalink,"
@@ -69,39 +109,21 @@ double plain_insert_rate(QueryModule& db, const QList<TItem>& items) {
         "item_category_domain,item_comments,item_source,item_przeczytana,item_pobrano,"
         "item_zakladka,item_lowca,item_uid,item_nowy,item_source_url)"
         " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    QElapsedTimer timer;
-    timer.start();
-    for (const TItem& r : items) {
-        const QVariantList values{r.item_chanel_id,
-                                  r.item_title,
-                                  r.item_link,
-                                  r.item_guidispermalink ? 1 : 0,
-                                  r.item_guid,
-                                  r.item_pubdate,
-                                  db_datetime(r.item_pubdate_data),
-                                  r.item_description,
-                                  r.item_category,
-                                  r.item_author,
-                                  QStringLiteral(""),
-                                  QStringLiteral(""),
-                                  QStringLiteral(""),
-                                  0,
-                                  db_datetime(r.item_pobrano),
-                                  0,
-                                  0,
-                                  r.item_uid,
-                                  0,
-                                  QStringLiteral("")};
-        for (int i = 0; i < values.size(); ++i)
-            query.bindValue(i, values[i]);
-        if (!query.exec()) {
-            std::fprintf(stderr, "plain insert: %s\n", qPrintable(query.lastError().text()));
-            return 0;
+    bool ok = true;
+    const qint64 ns = per_channel(db, size, [&](qsizetype first, qsizetype count) {
+        for (qsizetype i = first; i < first + count && ok; ++i) {
+            const QVariantList values = plain_values(items[i]);
+            for (int v = 0; v < values.size(); ++v)
+                query.bindValue(v, values[v]);
+            ok = query.exec();
         }
+    });
+    if (!ok) {
+        std::fprintf(stderr, "plain insert: %s\n", qPrintable(query.lastError().text()));
+        return 0;
     }
-    const double result = rate(items.size(), timer.nsecsElapsed());
     db.exec_sql(QStringLiteral("DELETE FROM tb_item WHERE item_id > 1"));
-    return result;
+    return rate(items.size(), ns);
 }
 
 // The rows as the store would write them (uid, dates, cleaned texts), without writing.
@@ -111,31 +133,80 @@ QList<TItem> prepared_items(QueryModule& db, QList<TItem> items) {
     return items;
 }
 
-// Stores every item; returns items per second and how many were stored.
-double store_rate(QueryModule& db, QList<TItem> items, int& stored) {
+// Stores every item one by one; returns items per second and how many were stored.
+double single_rate(QueryModule& db, const Size& size, const QList<TItem>& parsed, int& stored) {
+    QList<TItem> items = parsed;
     stored = 0;
-    QElapsedTimer timer;
-    timer.start();
-    for (TItem& item : items)
-        stored += save_item(db, item, SaveMode::secondary) ? 1 : 0;
-    return rate(items.size(), timer.nsecsElapsed());
+    const qint64 ns = per_channel(db, size, [&](qsizetype first, qsizetype count) {
+        for (qsizetype i = first; i < first + count; ++i)
+            stored += save_item(db, items[i], SaveMode::primary) ? 1 : 0;
+    });
+    return rate(items.size(), ns);
 }
 
-void run_engine(const char* name, const Size& size) {
+// Stores each channel's items as one list through the batched store.
+double batch_rate(QueryModule& db, const Size& size, const QList<TItem>& items, int& stored) {
+    stored = 0;
+    const qint64 ns = per_channel(db, size, [&](qsizetype first, qsizetype count) {
+        QList<TItem> channel = items.mid(first, count);
+        for (const StoreOutcome outcome : save_new_items(db, channel))
+            stored += outcome == StoreOutcome::stored ? 1 : 0;
+    });
+    return rate(items.size(), ns);
+}
+
+// The best rates of a store path over the rounds: new items, then the same
+// items again (all duplicates).
+struct PathRates {
+    double fresh = 0;
+    double again = 0;
+    int stored = 0;
+    int stored_again = 0;
+};
+
+using StorePath = double (*)(QueryModule&, const Size&, const QList<TItem>&, int&);
+
+void measure(QueryModule& db, const Size& size, const QList<TItem>& items, StorePath path,
+             PathRates& best) {
+    int stored = 0;
+    best.fresh = std::max(best.fresh, path(db, size, items, stored));
+    best.stored = stored;
+    best.again = std::max(best.again, path(db, size, items, stored));
+    best.stored_again = stored;
+    db.exec_sql(QStringLiteral("DELETE FROM tb_item WHERE item_id > 1"));
+}
+
+void print_rates(const char* engine, const char* path, double plain, const PathRates& r) {
+    std::printf("%-8s %-12s new %9.0f/s (%d stored) | duplicates %9.0f/s (%d stored) | "
+                "new / plain INSERT = %.2f\n",
+                engine, path, r.fresh, r.stored, r.again, r.stored_again,
+                plain > 0 ? r.fresh / plain : 0);
+}
+
+// The three paths take turns, so a passing load on the machine meets each of
+// them; each keeps its best round.
+void run_engine(const char* name, const Size& size, int rounds) {
     Connections data;
     QueryModule db(data, QueryModuleRole::reader);
     const QList<TItem> items = parsed_items(size);
-    int stored_new = 0;
-    int stored_again = 0;
-    const double plain_rate = plain_insert_rate(db, prepared_items(db, items));
-    const double new_rate = store_rate(db, items, stored_new);
-    const double duplicate_rate = store_rate(db, items, stored_again);
-    std::printf("%-8s items %d: plain INSERT %9.0f/s | new %9.0f/s (%d stored) | duplicates "
-                "%9.0f/s (%d stored)\n",
-                name, size.total(), plain_rate, new_rate, stored_new, duplicate_rate, stored_again);
-    std::printf("%-8s new / plain = %.2f (goal >= 0.50); duplicates / new = %.2f (goal >= 1.00)\n",
-                name, plain_rate > 0 ? new_rate / plain_rate : 0,
-                new_rate > 0 ? duplicate_rate / new_rate : 0);
+    const QList<TItem> rows = prepared_items(db, items);
+    double plain = 0;
+    PathRates batched;
+    PathRates single;
+    for (int round = 0; round < rounds; ++round) {
+        plain = std::max(plain, plain_insert_rate(db, size, rows));
+        measure(db, size, items, batch_rate, batched);
+        measure(db, size, items, single_rate, single);
+    }
+    std::printf("%-8s items %d in %d channels, best of %d rounds: plain INSERT loop %9.0f/s\n",
+                name, size.total(), size.channels, rounds, plain);
+    print_rates(name, "batched", plain, batched);
+    print_rates(name, "item by item", plain, single);
+    std::printf("%-8s batched new / plain = %.2f (goal >= 0.50); duplicates / new = %.2f "
+                "(goal >= 1.00); batched / item by item = %.2f\n",
+                name, plain > 0 ? batched.fresh / plain : 0,
+                batched.fresh > 0 ? batched.again / batched.fresh : 0,
+                single.fresh > 0 ? batched.fresh / single.fresh : 0);
     std::fflush(stdout);
 }
 
@@ -167,12 +238,13 @@ int main(int argc, char** argv) {
         size.channels = QString::fromLocal8Bit(argv[1]).toInt();
         size.items = QString::fromLocal8Bit(argv[2]).toInt();
     }
+    const int rounds = argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt()) : 3;
     QTemporaryDir home;
     qputenv("NEWSVANE_HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
 
     write_ini(home, "[db]\ndbtype=0\n");
-    run_engine("SQLite", size);
+    run_engine("SQLite", size, rounds);
 
     if (qEnvironmentVariable("NEWSVANE_TEST_MYSQL_PORT").isEmpty()) {
         std::printf("MariaDB  skipped: NEWSVANE_TEST_MYSQL_PORT is not set\n");
@@ -190,7 +262,7 @@ int main(int argc, char** argv) {
                              qEnvironmentVariable("NEWSVANE_TEST_MYSQL_USER"),
                              qEnvironmentVariable("NEWSVANE_TEST_MYSQL_PASSWORD"))
                         .toUtf8());
-    run_engine("MariaDB", size);
+    run_engine("MariaDB", size, rounds);
     admin(QStringLiteral("DROP DATABASE ") + database);
     return 0;
 }

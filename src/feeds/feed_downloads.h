@@ -14,7 +14,7 @@
 // parses and stores them on its own thread.
 namespace newsvane {
 
-inline constexpr int kDefaultParallelDownloads = 6;
+inline constexpr int kDefaultParallelDownloads = 16;
 inline constexpr int kDownloadsPerHost = 2;
 
 // "rownoleglepobieranie" of [ustawienia]: how many feeds download at once.

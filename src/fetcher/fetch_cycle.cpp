@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -27,37 +28,25 @@ QString work_path(const QString& file_name) {
     return QDir(tmp_folder()).filePath(file_name);
 }
 
-// One item's store failing never ends the channel: the item is left out and
-// the next one follows. False when it failed.
-bool store_item(QueryModule& db, TItem& item) {
-    try {
-        save_item(db, item, SaveMode::primary);
-        return true;
-    } catch (const SqlError& error) {
-        qCWarning(lcFetcher) << "item not stored:" << error.what();
-        return false;
-    }
-}
-
 // The items go in within one write transaction, so a channel costs one commit
-// (one disk sync) instead of one per item. The unique key on the identity key
-// refuses a second copy from the same feed. A transaction that cannot begin
-// (the database locked past the busy time-out) throws and leaves the channel
-// due for the next run: storing item by item would wait the time-out once per
-// statement. A failed commit leaves nothing of the channel and throws too.
-// False when an item was left out.
+// (one disk sync) and a fixed number of statements per batch of items instead
+// of two per item. The unique key on the identity key refuses a second copy
+// from the same feed. A transaction that cannot begin (the database locked past
+// the busy time-out) throws and leaves the channel due for the next run. An
+// item that cannot be stored is left out and the next one follows. Any other
+// failure leaves nothing of the channel and throws too. False when an item was
+// left out.
 bool store_items(QueryModule& db, QList<TItem>& items) {
     db.begin_write();
-    bool all_stored = true;
-    for (TItem& item : items)
-        all_stored = store_item(db, item) && all_stored;
+    std::vector<StoreOutcome> outcomes;
     try {
+        outcomes = save_new_items(db, items);
         db.commit();
     } catch (const SqlError&) {
         db.rollback();
         throw;
     }
-    return all_stored;
+    return std::find(outcomes.begin(), outcomes.end(), StoreOutcome::refused) == outcomes.end();
 }
 
 // A due channel that takes part in the run, with what storing it needs.

@@ -38,6 +38,8 @@ class SqlDialect {
 
     // "INSERT OR IGNORE" / "INSERT IGNORE": a row that breaks a unique key is skipped.
     virtual QString insert_ignore() const = 0;
+    // Rows one many-row INSERT carries at most.
+    virtual int insert_batch_rows() const = 0;
     virtual QString drop_index(const QString& index, const QString& table) const = 0;
     // Starts a transaction that holds the write lock until it ends.
     virtual QString begin_write() const = 0;

@@ -2,6 +2,7 @@
 
 #include "feeds/text_cleanup.h"
 #include "storage/db_values.h"
+#include "storage/item_rows.h"
 #include "storage/query_module.h"
 #include "storage/tree_store.h"
 
@@ -40,39 +41,6 @@ QVariantList update_values(const TItem& r) {
             r.item_nowy,
             r.item_source_url,
             r.item_id};
-}
-
-QString insert_statement(const QueryModule& db) {
-    return db.dialect().insert_ignore() +
-           QStringLiteral(
-               " INTO tb_item(item_chanel_id,item_title,item_link,item_guidispermalink,item_guid,"
-               "item_pubdate,item_pubdate_data,item_description,item_category,item_author,"
-               "item_category_domain,item_comments,item_source,item_przeczytana,item_pobrano,"
-               "item_zakladka,item_lowca,item_uid,item_nowy,item_source_url)"
-               " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-}
-
-QVariantList insert_values(const TItem& r) {
-    return {r.item_chanel_id,
-            r.item_title.trimmed(),
-            r.item_link,
-            r.item_guidispermalink ? 1 : 0,
-            r.item_guid,
-            r.item_pubdate,
-            db_datetime(r.item_pubdate_data),
-            r.item_description.trimmed(),
-            r.item_category,
-            r.item_author,
-            r.item_category_domain,
-            r.item_comments,
-            r.item_source,
-            r.item_przeczytana,
-            db_datetime(r.item_pobrano),
-            r.item_zakladka,
-            r.item_lowca,
-            r.item_uid,
-            r.item_nowy,
-            r.item_source_url};
 }
 
 int run(QueryModule& db, SaveMode mode, const QString& sql, const QVariantList& values) {
@@ -153,7 +121,7 @@ bool save_item(QueryModule& db, TItem& item, SaveMode mode) {
         return false;
     // 0 rows: the unique key refused a copy stored meanwhile by another
     // program. An engine error (-1) is swallowed like every store statement.
-    return run(db, mode, insert_statement(db), insert_values(item)) != 0;
+    return run(db, mode, item_insert_statement(db.dialect()), item_insert_values(item)) != 0;
 }
 
 void set_item_uid(QueryModule& db, int item_id, const QString& uid) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <vector>
+
 // Feed items in tb_item: storing with duplicate refusal, reads with the joined
 // channel, deletes and the purge of old items.
 namespace newsvane {
@@ -26,6 +28,24 @@ enum class SaveMode {
 // secondary prepare the record, run nothing and give false.
 bool save_item(QueryModule& db, TItem& item, SaveMode mode);
 void set_item_uid(QueryModule& db, int item_id, const QString& uid);
+
+// What became of one item handed to save_new_items.
+enum class StoreOutcome {
+    stored,    // written as a new row
+    duplicate, // its channel held the identity key already (or an earlier item did)
+    refused,   // the engine refused the row; nothing was written
+};
+
+// Stores new, parsed items (id 0) as save_item with SaveMode::primary stores
+// them one by one (records changed in place, the same rows written, duplicates
+// refused),
+// with a fixed number of statements per batch of up to a few hundred rows and
+// 4 MiB: one read of which of the batch's identity keys are stored, then one
+// many-row insert whose unique key also skips a copy another program stored
+// meanwhile. A batch the engine refuses, or whose stored keys cannot be read,
+// is stored item by item, so a bad item costs only itself. Meant for the
+// caller's write transaction, within which the outcomes are exact.
+std::vector<StoreOutcome> save_new_items(QueryModule& db, QList<TItem>& items);
 
 int count_items_by_link(QueryModule& db, const QString& link, int channel_id);
 int count_items_by_guid(QueryModule& db, const QString& guid, int channel_id);

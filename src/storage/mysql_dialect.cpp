@@ -82,6 +82,9 @@ class MysqlDialect final : public SqlDialect {
 
     QString insert_ignore() const override { return QStringLiteral("INSERT IGNORE"); }
 
+    // Each statement is a round trip to the server.
+    int insert_batch_rows() const override { return 200; }
+
     QString drop_index(const QString& index, const QString& table) const override {
         return QStringLiteral("DROP INDEX ") + index + QStringLiteral(" ON ") + table;
     }

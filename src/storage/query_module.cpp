@@ -79,15 +79,16 @@ QSqlQuery& QueryModule::prepared(const QString& sql) {
     return *statements_.emplace(sql, std::move(query)).first->second;
 }
 
-int QueryModule::run(const QString& sql, const QVariantList& values) {
+int QueryModule::run(const QString& sql, const QVariantList& values, Keep keep) {
     QSqlError error;
-    const int changed = run_once(sql, values, error);
+    const int changed = run_once(sql, values, keep, error);
     if (changed >= 0 || !reopen_after_lost_connection(error))
         return changed;
-    return run_once(sql, values, error);
+    return run_once(sql, values, keep, error);
 }
 
-int QueryModule::run_once(const QString& sql, const QVariantList& values, QSqlError& error) {
+int QueryModule::run_once(const QString& sql, const QVariantList& values, Keep keep,
+                          QSqlError& error) {
     try {
         std::optional<QSqlQuery> plain;
         QSqlQuery* query = nullptr;
@@ -95,6 +96,11 @@ int QueryModule::run_once(const QString& sql, const QVariantList& values, QSqlEr
         if (values.isEmpty()) {
             query = &plain.emplace(data_.ADOConnection1());
             ok = query->exec(sql);
+        } else if (keep == Keep::once) {
+            query = &plain.emplace(data_.ADOConnection1());
+            ok = query->prepare(sql);
+            bind_all(*query, values);
+            ok = ok && query->exec();
         } else {
             query = &prepared(sql);
             bind_all(*query, values);
@@ -126,11 +132,19 @@ bool QueryModule::reopen_after_lost_connection(const QSqlError& error) {
 }
 
 int QueryModule::exec_sql(const QString& sql, const QVariantList& values) {
+    return exec_on_primary(sql, values, Keep::prepared);
+}
+
+int QueryModule::exec_on_primary(const QString& sql, const QVariantList& values, Keep keep) {
     forget_statements_if_closed();
     if (!data_.ensure_connected(Connection::ADOConnection1))
         return -1;
     forget_statements_if_closed();
-    return run(sql, values);
+    return run(sql, values, keep);
+}
+
+int QueryModule::exec_sql_once(const QString& sql, const QVariantList& values) {
+    return exec_on_primary(sql, values, Keep::once);
 }
 
 int QueryModule::exec_sql_secondary(const QString& sql, const QVariantList& values) {

@@ -41,6 +41,10 @@ class QueryModule {
     int exec_sql(const QString& sql, const QVariantList& values = {});
     // The same, gated on ensure_connected(ADOConnection2).
     int exec_sql_secondary(const QString& sql, const QVariantList& values = {});
+    // As exec_sql, but the statement is prepared for this one run and not
+    // kept: for statements of many rows, whose text and bound values would
+    // otherwise stay in memory with the prepared statements.
+    int exec_sql_once(const QString& sql, const QVariantList& values);
     // An open result on ADOConnection1, owned by the caller; throws SqlError.
     QSqlQuery open_query(const QString& sql, const QVariantList& values = {});
     // A detached copy of the rows; empty when ADOConnection2 cannot be opened;
@@ -73,8 +77,10 @@ class QueryModule {
 
   private:
     QSqlQuery& prepared(const QString& sql);
-    int run(const QString& sql, const QVariantList& values);
-    int run_once(const QString& sql, const QVariantList& values, QSqlError& error);
+    enum class Keep { prepared, once };
+    int exec_on_primary(const QString& sql, const QVariantList& values, Keep keep);
+    int run(const QString& sql, const QVariantList& values, Keep keep);
+    int run_once(const QString& sql, const QVariantList& values, Keep keep, QSqlError& error);
     // After a statement failed because the server went away: forgets the
     // prepared statements and opens the connection anew. True when the
     // statement may run once more.

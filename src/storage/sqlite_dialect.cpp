@@ -67,6 +67,10 @@ class SqliteDialect final : public SqlDialect {
     QString table_options() const override { return {}; }
     QString insert_ignore() const override { return QStringLiteral("INSERT OR IGNORE"); }
 
+    // No round trips to save, and Qt hands SQLite every "?" as a named
+    // parameter, whose lookup grows with the square of their number.
+    int insert_batch_rows() const override { return 10; }
+
     QString drop_index(const QString& index, const QString&) const override {
         return QStringLiteral("DROP INDEX ") + index;
     }

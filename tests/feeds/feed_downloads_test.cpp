@@ -198,7 +198,7 @@ TEST(ParallelDownloadsSetting, DefaultsForAnythingButAPositiveNumber) {
     TempHome home;
     EXPECT_EQ(parallel_downloads_setting(), kDefaultParallelDownloads) << "no key";
     const std::pair<const char*, int> cases[] = {
-        {"1", 1}, {"8", 8}, {" 3 ", 3}, {"", 6}, {"abc", 6}, {"0", 6}, {"-2", 6}, {"2x", 6},
+        {"1", 1}, {"8", 8}, {" 3 ", 3}, {"", 16}, {"abc", 16}, {"0", 16}, {"-2", 16}, {"2x", 16},
     };
     for (const auto& [text, expected] : cases) {
         write_setting(QStringLiteral("ustawienia"), QStringLiteral("rownoleglepobieranie"),
