@@ -26,8 +26,9 @@ TItem parsed(const QString& title) {
 }
 
 // Items as feeds deliver them, spread over three batches: copies inside one
-// batch and across batches, titles that differ only in punctuation or letters
-// outside ASCII, quotes, markup, texts to cut, marks already set.
+// batch and across batches, items without a link whose titles differ only in
+// punctuation, letters outside ASCII or letter case, quotes, markup, texts to
+// cut, marks already set.
 QList<TItem> mixed_items() {
     QList<TItem> items;
     for (int i = 0; i < 450; ++i)
@@ -38,6 +39,8 @@ QList<TItem> mixed_items() {
     items[6].item_title = QStringLiteral("Zaółć gl");
     items[7].item_title = QStringLiteral("letter case");
     items[8].item_title = QStringLiteral("Letter Case");
+    for (int i = 3; i <= 8; ++i)
+        items[i].item_link.clear(); // known by their titles
     items[9].item_description = QStringLiteral("<p>Opis <b>z</b> \"cytatem\"</p>");
     items[10].item_author = QString(60, QLatin1Char('a'));
     items[11].item_category = QString(55, QLatin1Char('k'));
@@ -117,10 +120,11 @@ TEST_P(ItemBatchStore, StoresWhatItemByItemStores) {
         EXPECT_EQ(b.item_pubdate_data, a.item_pubdate_data);
         EXPECT_EQ(b.item_uid.mid(2), a.item_uid.mid(2));
     }
-    // 300 numbered titles and 4 others, one of them held before.
-    EXPECT_EQ(std::count(single_results.begin(), single_results.end(), true), 303);
+    // 300 links, one guid and five titles (two differ only in punctuation);
+    // one link was held before.
+    EXPECT_EQ(std::count(single_results.begin(), single_results.end(), true), 305);
     EXPECT_EQ(rows_of(20), rows_of(10));
-    EXPECT_EQ(items_of(20), 304);
+    EXPECT_EQ(items_of(20), 306);
 }
 
 TEST_P(ItemBatchStore, LargeItemsAreSplitAcrossStatements) {
@@ -155,7 +159,7 @@ TEST_P(ItemBatchStore, ARefusedBatchIsStoredItemByItem) {
                             " END IF; END"));
     QList<TItem> items =
         for_channel({parsed(QStringLiteral("Pierwsza")), parsed(QStringLiteral("Odrzucona")),
-                     parsed(QStringLiteral("Druga")), parsed(QStringLiteral("Pierwsza!"))},
+                     parsed(QStringLiteral("Druga")), parsed(QStringLiteral("Pierwsza"))},
                     40);
     const std::vector<StoreOutcome> outcomes = store_in_transaction(items);
     const std::vector<StoreOutcome> expected{StoreOutcome::stored, StoreOutcome::refused,
