@@ -21,29 +21,36 @@ namespace {
 
 const QString kProxySection = QStringLiteral("proxy");
 
-// Runs one GET into the open file; false on any failure, an HTTP status
-// outside 2xx included (file:// answers carry no status).
-bool fetch_into(const QString& address, int fd, const DownloadOptions& options) {
+// Runs one GET into the open file; anything but downloaded is a failure, an
+// HTTP status outside 2xx included (file:// answers carry no status).
+TransferEnd fetch_into(const QString& address, int fd, const DownloadOptions& options) {
     std::optional<TProxy> proxy;
     if (options.proxy == ProxyChoice::settings)
         proxy = read_proxy_settings();
     Transfer transfer(address, fd, options, proxy);
     if (!transfer.ready())
-        return false;
-    return transfer.end(curl_easy_perform(transfer.handle())) == TransferEnd::downloaded;
+        return TransferEnd::failed;
+    return transfer.end(curl_easy_perform(transfer.handle()));
 }
 
 // Deletes the file of that name (a missing one is fine), creates it anew and
-// downloads into it.
+// downloads into it. A body too large leaves no file behind.
 bool download_to_path(const QString& address, const QString& path, const DownloadOptions& options) {
     const int fd = create_work_file(path);
     if (fd < 0)
         return false;
-    const bool ok = fetch_into(address, fd, options);
-    return close(fd) == 0 && ok;
+    const TransferEnd end = fetch_into(address, fd, options);
+    if (end == TransferEnd::too_large)
+        QFile::remove(path);
+    return close(fd) == 0 && end == TransferEnd::downloaded;
 }
 
 } // namespace
+
+WorkFileLock::~WorkFileLock() {
+    if (fd_ >= 0)
+        close(fd_);
+}
 
 std::optional<TProxy> read_proxy_settings() {
     TProxy proxy;
@@ -60,11 +67,21 @@ std::optional<TProxy> read_proxy_settings() {
     return proxy;
 }
 
+std::chrono::milliseconds transfer_time_limit_setting() {
+    const std::optional<int> seconds = read_setting_int(
+        QStringLiteral("ustawienia"), QStringLiteral("czaspobierania"), kDefaultTransferSeconds);
+    const int used =
+        seconds && *seconds >= kMinimumTransferSeconds ? *seconds : kDefaultTransferSeconds;
+    return std::chrono::seconds(used);
+}
+
 QString reserve_work_file(const QString& suffix) {
     return reserve_work_file_in(tmp_folder(), suffix);
 }
 
 QString reserve_work_file_in(const QString& folder, const QString& suffix) {
+    if (folder.isEmpty())
+        return {};
     const QDir tmp(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = QString::number(QRandomGenerator::global()->bounded(7000000)) + suffix;
@@ -91,7 +108,7 @@ bool request_page(const QString& address, const DownloadOptions& options) {
     const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = fetch_into(address, fd, options);
+    const bool ok = fetch_into(address, fd, options) == TransferEnd::downloaded;
     close(fd);
     return ok;
 }

@@ -22,8 +22,8 @@ struct TProxy {
 // The proxy settings with their defaults; nothing when proxyuzyc is not a number.
 std::optional<TProxy> read_proxy_settings();
 
-// Work-file names in tmp/. Names with "tmp2" or "tmp3" are removed by the
-// start-up clean-up; the others stay.
+// Work-file names in tmp/. The start-up clean-up removes the numbered tmp2 and
+// tmp3 files (and their .part files) that no program holds locked; the others stay.
 inline constexpr char kFetcherFileSuffix[] = "tmp2.xml";  // random number first
 inline constexpr char kMetadataFileSuffix[] = "tmp3.xml"; // random number first
 inline constexpr char kManualUpdateFile[] = "tmpuakt.xml";
@@ -37,6 +37,20 @@ QString reserve_work_file(const QString& suffix);
 // The same in the given folder (for threads that must not look up tmp/).
 QString reserve_work_file_in(const QString& folder, const QString& suffix);
 
+// Holds a work file's flock from the descriptor that created it until this
+// object goes: the start-up clean-up leaves locked files alone, so a file is
+// not removed between its download and its parsing.
+class WorkFileLock {
+  public:
+    explicit WorkFileLock(int fd) : fd_(fd) {}
+    ~WorkFileLock();
+    WorkFileLock(const WorkFileLock&) = delete;
+    WorkFileLock& operator=(const WorkFileLock&) = delete;
+
+  private:
+    int fd_;
+};
+
 // What a server gave to identify its answer. Sent back with the next request,
 // they let an unchanged feed answer 304 with no body.
 struct HttpValidators {
@@ -47,6 +61,17 @@ struct HttpValidators {
 };
 
 inline constexpr int kRedirectLimit = 60;
+
+// Decoded body bytes a download may write: feeds, catalogs and metadata, and
+// a page searched for feed links. Past it the download fails as too large.
+inline constexpr qint64 kDocumentSizeLimit = 64 * 1024 * 1024;
+inline constexpr qint64 kPageSizeLimit = 8 * 1024 * 1024;
+
+// "czaspobierania" of [ustawienia]: seconds a whole transfer may take,
+// redirects included. Not a number or below the minimum: the default.
+inline constexpr int kDefaultTransferSeconds = 60;
+inline constexpr int kMinimumTransferSeconds = 5;
+std::chrono::milliseconds transfer_time_limit_setting();
 inline constexpr int kManualUpdateRedirectLimit = 100;
 
 inline constexpr char kClientUserAgent[] = "Mozilla/3.0 (compatible; Indy Library)";
@@ -74,6 +99,10 @@ struct DownloadOptions {
     std::chrono::milliseconds connect_timeout{10000};
     // No byte for this long ends the transfer (whole seconds, at least one).
     std::chrono::milliseconds read_timeout{10000};
+    // The whole transfer ends after this long; zero: the "czaspobierania" setting.
+    std::chrono::milliseconds total_timeout{0};
+    // Decoded body bytes at most; past it the transfer stops and fails.
+    qint64 max_bytes = kDocumentSizeLimit;
     // Checked while the transfer runs, at least about once a second; once set,
     // the transfer ends and fails. Empty: only the time-outs end it.
     AbortFlag abort;
@@ -81,7 +110,8 @@ struct DownloadOptions {
 
 // GET address into tmp/<file_name>, replacing the file. Only http and https
 // (and file when allowed) are fetched; an HTTP error status, a time-out, too
-// many redirects or a refused proxy fail. The empty or partial file stays.
+// many redirects or a refused proxy fail. The empty or partial file stays,
+// except after a body past options.max_bytes: that file is removed.
 bool download_to_tmp(const QString& address, const QString& file_name,
                      const DownloadOptions& options = {});
 

@@ -214,7 +214,9 @@ FeedSearchResult FeedSearch::run(const QString& typed_address) {
         return {FeedSearchOutcome::typed_feed, {typed_address}};
 
     status(QStringLiteral("Wczytuję plik"));
-    if (!blocking([typed_address, options = options_] {
+    DownloadOptions page_options = options_;
+    page_options.max_bytes = kPageSizeLimit; // the whole page is read into memory
+    if (!blocking([typed_address, options = page_options] {
             download_second_attempt(typed_address, QLatin1String(kDiscoveryPageFile), options);
         }))
         return {FeedSearchOutcome::cancelled, {}};

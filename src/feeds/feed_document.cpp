@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include <libxml/HTMLparser.h>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 
 #include <algorithm>
@@ -330,11 +331,41 @@ class QuietXmlErrors {
     void* structured_context_;
 };
 
+// Counts the items of the document being parsed on this thread.
+struct ItemCount {
+    int items = 0;
+    bool limit_reached = false;
+};
+thread_local ItemCount item_count;
+
+void end_element_counting_items(void* context, const xmlChar* local_name, const xmlChar* prefix,
+                                const xmlChar* uri) {
+    xmlSAX2EndElementNs(context, local_name, prefix, uri);
+    if (!xmlStrEqual(local_name, BAD_CAST "item") && !xmlStrEqual(local_name, BAD_CAST "entry"))
+        return;
+    if (++item_count.items >= max_feed_items) {
+        item_count.limit_reached = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+    }
+}
+
+// A parser context that stops at the item limit; what it read so far counts
+// as a whole document.
+xmlParserCtxtPtr new_feed_context() {
+    item_count = {};
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (context != nullptr)
+        context->sax->endElementNs = end_element_counting_items;
+    return context;
+}
+
 // Takes the document a parser context produced and notes whether it was well-formed.
 XmlDocument finish_parse(xmlParserCtxtPtr context, xmlDoc* parsed, const QString& path,
                          bool* well_formed) {
     XmlDocument doc(parsed);
-    *well_formed = context->wellFormed != 0;
+    *well_formed = context->wellFormed != 0 || item_count.limit_reached;
+    if (item_count.limit_reached)
+        qCDebug(lcFeeds) << "read up to the item limit:" << path;
     if (!*well_formed) {
         const xmlError* error = xmlCtxtGetLastError(context);
         qCDebug(lcFeeds) << "XML error in" << path << "line" << (error ? error->line : 0)
@@ -346,7 +377,7 @@ XmlDocument finish_parse(xmlParserCtxtPtr context, xmlDoc* parsed, const QString
 
 XmlDocument parse_bytes(const QByteArray& bytes, const QString& path, const char* encoding,
                         int options, bool* well_formed) {
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    xmlParserCtxtPtr context = new_feed_context();
     if (context == nullptr)
         return nullptr;
     const QByteArray url = QFile::encodeName(path);
@@ -367,7 +398,7 @@ int leave_file_open(void*) {
 // in memory together.
 XmlDocument parse_file(QFile& file, const QString& path, const char* encoding, int options,
                        bool* well_formed) {
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    xmlParserCtxtPtr context = new_feed_context();
     if (context == nullptr)
         return nullptr;
     file.seek(0);

@@ -16,6 +16,10 @@ using XmlDocument = std::unique_ptr<xmlDoc, XmlDocumentFree>;
 // Files larger than this are refused unread.
 inline constexpr qint64 max_feed_file_size = 64 * 1024 * 1024;
 
+// The parser stops after this many items (RSS item, Atom entry): the first
+// ones in document order are read, and a huge feed costs no more memory.
+inline constexpr int max_feed_items = 10000;
+
 // The document of the file at path, or nullptr when there is none to read: an empty path,
 // a missing, empty or oversized file, or a file that is not XML even in recovery mode.
 // No network access, no external entities, no DTD loading. The encoding is read as browsers

@@ -52,6 +52,8 @@ class FeedDownloads::Worker {
         bool second = false;  // the second attempt is what runs now
         QString part_name;    // where the second attempt writes until it succeeds
         int fd = -1;
+        std::shared_ptr<WorkFileLock> lock;             // of file_name, once written
+        std::chrono::steady_clock::time_point deadline; // both attempts end by then
         std::unique_ptr<Transfer> transfer;
         bool running = false; // the transfer is in the multi handle
     };
@@ -64,7 +66,10 @@ class FeedDownloads::Worker {
     void collect();
     void finish(size_t index, CURLcode code);
     void finish_first(size_t index, TransferEnd end, const HttpValidators& received);
-    void finish_second(size_t index, TransferEnd end, const HttpValidators& received);
+    void finish_second(size_t index, TransferEnd end, const HttpValidators& received,
+                       std::shared_ptr<WorkFileLock> part_lock);
+    void refuse_too_large(size_t index);
+    std::shared_ptr<WorkFileLock> end_transfer(Job& job);
     void close_transfer(Job& job);
     void publish(size_t index, FeedOutcome outcome, const HttpValidators& validators = {});
     QString path(const QString& name) const { return QDir(tmp_).filePath(name); }
@@ -72,6 +77,7 @@ class FeedDownloads::Worker {
 
     const QString tmp_;
     const std::optional<TProxy> proxy_;
+    const std::chrono::milliseconds time_limit_;
     const DownloadLimits limits_;
     const ReadyNotice ready_;
     std::vector<Job> jobs_;
@@ -90,8 +96,9 @@ class FeedDownloads::Worker {
 
 FeedDownloads::Worker::Worker(std::vector<FeedRequest> requests, DownloadLimits limits,
                               ReadyNotice ready)
-    : tmp_(tmp_folder()), proxy_(read_proxy_settings()), limits_{std::max(1, limits.transfers),
-                                                                 std::max(1, limits.per_host)},
+    : tmp_(tmp_folder()), proxy_(read_proxy_settings()),
+      time_limit_(transfer_time_limit_setting()), limits_{std::max(1, limits.transfers),
+                                                          std::max(1, limits.per_host)},
       ready_(std::move(ready)), results_(requests.size()), taken_(requests.size(), false) {
     init_curl_once();
     // The worker tests its files with libxml2 while the caller parses; the
@@ -130,7 +137,8 @@ FeedResult FeedDownloads::Worker::take(int index) {
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [&] { return results_[size_t(index)].has_value(); });
     taken_[size_t(index)] = true;
-    return *results_[size_t(index)];
+    // Moved out, so the lock goes when the caller lets the result go.
+    return std::move(*results_[size_t(index)]);
 }
 
 void FeedDownloads::Worker::run() {
@@ -166,6 +174,10 @@ void FeedDownloads::Worker::start(size_t index) {
     Job& job = jobs_[index];
     const FeedRequest& request = job.request;
     if (!job.second) {
+        DownloadOptions options = request.options;
+        if (options.total_timeout.count() <= 0)
+            options.total_timeout = time_limit_;
+        job.deadline = std::chrono::steady_clock::now() + options.total_timeout;
         if (job.file_name.isEmpty()) {
             job.file_name = reserve_work_file_in(tmp_, QString::fromLatin1(kFetcherFileSuffix));
             job.claimed = !job.file_name.isEmpty();
@@ -173,15 +185,19 @@ void FeedDownloads::Worker::start(size_t index) {
         const QString address =
             request.options.trim_address ? request.address.trimmed() : request.address;
         if (job.file_name.isEmpty() ||
-            !open_transfer(job, address, job.file_name, request.options, request.validators))
+            !open_transfer(job, address, job.file_name, options, request.validators))
             publish(index, FeedOutcome::failed);
         return;
     }
-    // The second attempt sends the address as stored and no validators.
-    job.part_name = reserve_work_file_in(tmp_, job.file_name + QStringLiteral(".part"));
-    if (job.part_name.isEmpty() || !open_transfer(job, request.address, job.part_name,
-                                                  second_attempt_options(request.options), {}))
-        finish_second(index, TransferEnd::failed, {});
+    // The second attempt sends the address as stored and no validators, and
+    // has what is left of the first one's time.
+    DownloadOptions options = second_attempt_options(request.options);
+    options.total_timeout = std::chrono::duration_cast<std::chrono::milliseconds>(
+        job.deadline - std::chrono::steady_clock::now());
+    if (options.total_timeout.count() > 0)
+        job.part_name = reserve_work_file_in(tmp_, job.file_name + QStringLiteral(".part"));
+    if (job.part_name.isEmpty() || !open_transfer(job, request.address, job.part_name, options, {}))
+        finish_second(index, TransferEnd::failed, {}, nullptr);
 }
 
 bool FeedDownloads::Worker::open_transfer(Job& job, const QString& address, const QString& file,
@@ -219,11 +235,13 @@ void FeedDownloads::Worker::finish(size_t index, CURLcode code) {
     Job& job = jobs_[index];
     const TransferEnd end = job.transfer->end(code);
     const HttpValidators received = job.transfer->received();
-    close_transfer(job);
-    if (job.second)
-        finish_second(index, end, received);
-    else
-        finish_first(index, end, received);
+    std::shared_ptr<WorkFileLock> lock = end_transfer(job);
+    if (job.second) {
+        finish_second(index, end, received, std::move(lock));
+        return;
+    }
+    job.lock = std::move(lock);
+    finish_first(index, end, received);
 }
 
 // A first answer that holds no feed is fetched once more, ahead of the jobs
@@ -236,6 +254,9 @@ void FeedDownloads::Worker::finish_first(size_t index, TransferEnd end,
         return;
     case TransferEnd::not_modified:
         publish(index, FeedOutcome::not_modified);
+        return;
+    case TransferEnd::too_large:
+        refuse_too_large(index);
         return;
     case TransferEnd::downloaded:
         break;
@@ -252,15 +273,40 @@ void FeedDownloads::Worker::finish_first(size_t index, TransferEnd end,
 // channel counts as downloaded. The first answer's validators are never kept:
 // they would make an unchanged page of no feed answer 304 from then on.
 void FeedDownloads::Worker::finish_second(size_t index, TransferEnd end,
-                                          const HttpValidators& received) {
+                                          const HttpValidators& received,
+                                          std::shared_ptr<WorkFileLock> part_lock) {
     Job& job = jobs_[index];
+    if (end == TransferEnd::too_large) {
+        QFile::remove(path(job.part_name));
+        job.part_name.clear();
+        refuse_too_large(index);
+        return;
+    }
     const bool replaced = end == TransferEnd::downloaded &&
                           std::rename(QFile::encodeName(path(job.part_name)).constData(),
                                       QFile::encodeName(path(job.file_name)).constData()) == 0;
     if (!replaced && !job.part_name.isEmpty())
         QFile::remove(path(job.part_name));
+    if (replaced)
+        job.lock = std::move(part_lock);
     job.part_name.clear();
     publish(index, FeedOutcome::downloaded, replaced ? received : HttpValidators{});
+}
+
+// A document past its size limit is not kept, nor fetched a second time.
+void FeedDownloads::Worker::refuse_too_large(size_t index) {
+    qCWarning(lcFeeds) << "document too large:" << jobs_[index].request.address;
+    QFile::remove(path(jobs_[index].file_name));
+    publish(index, FeedOutcome::failed);
+}
+
+// Ends the job's transfer; the descriptor that wrote the file stays open as
+// the file's lock.
+std::shared_ptr<WorkFileLock> FeedDownloads::Worker::end_transfer(Job& job) {
+    const int fd = job.fd;
+    job.fd = -1;
+    close_transfer(job);
+    return fd >= 0 ? std::make_shared<WorkFileLock>(fd) : nullptr;
 }
 
 void FeedDownloads::Worker::close_transfer(Job& job) {
@@ -281,7 +327,11 @@ void FeedDownloads::Worker::publish(size_t index, FeedOutcome outcome,
                                     const HttpValidators& validators) {
     {
         std::lock_guard lock(mutex_);
-        results_[index] = FeedResult{outcome, jobs_[index].file_name, validators};
+        std::shared_ptr<WorkFileLock> file_lock = std::move(jobs_[index].lock);
+        if (outcome != FeedOutcome::downloaded)
+            file_lock.reset();
+        results_[index] =
+            FeedResult{outcome, jobs_[index].file_name, validators, std::move(file_lock)};
         finished_.notify_all();
     }
     // Outside the lock: the notice may call wait() or take() at once.

@@ -29,7 +29,7 @@ struct FeedRequest {
 };
 
 enum class FeedOutcome {
-    failed,       // the first GET failed; there was no second attempt
+    failed,       // the first GET failed (no second attempt), or a body was too large
     downloaded,   // the file holds the answer, after the second attempt when the first was no feed
     not_modified, // 304: the feed is as it was when the validators were received
 };
@@ -40,6 +40,9 @@ struct FeedResult {
     // Those of the answer the file holds; empty when that answer gave none,
     // or when the first answer was no feed and the second attempt failed.
     HttpValidators validators;
+    // Keeps the file locked against the start-up clean-up while the result
+    // lives; the caller lets it go once the file is parsed.
+    std::shared_ptr<const WorkFileLock> lock;
 };
 
 struct DownloadLimits {

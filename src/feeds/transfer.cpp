@@ -2,6 +2,7 @@
 
 #include "integration/log.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace newsvane {
@@ -21,19 +24,17 @@ std::optional<int> to_int(const QString& text) {
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-size_t write_to_fd(char* data, size_t size, size_t count, void* fd_ptr) {
-    const int fd = *static_cast<int*>(fd_ptr);
-    const size_t total = size * count;
+bool write_all(int fd, const char* data, size_t total) {
     size_t done = 0;
     while (done < total) {
         const ssize_t n = write(fd, data + done, total - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return 0; // makes libcurl end the transfer with a write error
+            return false;
         done += size_t(n);
     }
-    return total;
+    return true;
 }
 
 // The proxy part of a request from the [proxy] settings; false when a setting
@@ -87,6 +88,9 @@ void apply_request(CURL* curl, const DownloadOptions& options, curl_slist* heade
     const long read_seconds = std::max(1L, long((options.read_timeout.count() + 999) / 1000));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, read_seconds);
+    const auto total =
+        options.total_timeout.count() > 0 ? options.total_timeout : transfer_time_limit_setting();
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(total.count()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // An error status fails before its body reaches the file.
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
@@ -126,18 +130,33 @@ void init_curl_once() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The new file is locked at once; should a clean-up have taken it in the
+// instant between, it is gone (no link left) and is made again.
 int create_work_file(const QString& path) {
-    QFile::remove(path);
-    const int fd = open(QFile::encodeName(path).constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        qCDebug(lcFeeds) << "cannot create" << path << strerror(errno);
-    return fd;
+    // A relative path means there is no work folder (see tmp_folder).
+    if (!QDir::isAbsolutePath(path))
+        return -1;
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QFile::remove(path);
+        const int fd =
+            open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            qCDebug(lcFeeds) << "cannot create" << path << strerror(errno);
+            return -1;
+        }
+        struct stat info {};
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &info) == 0 && info.st_nlink > 0)
+            return fd;
+        close(fd);
+    }
+    return -1;
 }
 
 Transfer::Transfer(const QString& address, int fd, const DownloadOptions& options,
                    const std::optional<TProxy>& proxy, const HttpValidators& validators)
-    : fd_(fd), conditional_(!validators.empty()), abort_(options.abort) {
+    : fd_(fd), max_bytes_(options.max_bytes), conditional_(!validators.empty()),
+      abort_(options.abort) {
     init_curl_once();
     curl_ = curl_easy_init();
     if (curl_ == nullptr || !apply_proxy(curl_, options.proxy, proxy))
@@ -145,8 +164,8 @@ Transfer::Transfer(const QString& address, int fd, const DownloadOptions& option
     headers_ = request_headers(validators);
     apply_request(curl_, options, headers_);
     curl_easy_setopt(curl_, CURLOPT_URL, address.toUtf8().constData());
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, write_to_fd);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &fd_);
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Transfer::on_write);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
     curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
     if (abort_) {
@@ -164,6 +183,10 @@ Transfer::~Transfer() {
 }
 
 TransferEnd Transfer::end(CURLcode result) const {
+    if (too_large_) {
+        qCWarning(lcFeeds) << "document too large, refused past" << max_bytes_ << "bytes";
+        return TransferEnd::too_large;
+    }
     if (result != CURLE_OK) {
         qCDebug(lcFeeds) << "download failed:" << curl_easy_strerror(result);
         return TransferEnd::failed;
@@ -178,6 +201,21 @@ TransferEnd Transfer::end(CURLcode result) const {
         return TransferEnd::failed;
     }
     return TransferEnd::downloaded;
+}
+
+// The data arrive decoded (gzip, deflate ...), so the limit counts what
+// reaches the file; a body past it is refused before its first byte too many.
+size_t Transfer::on_write(char* data, size_t size, size_t count, void* self) {
+    Transfer& transfer = *static_cast<Transfer*>(self);
+    const size_t total = size * count;
+    if (transfer.written_ + qint64(total) > transfer.max_bytes_) {
+        transfer.too_large_ = true;
+        return 0; // makes libcurl end the transfer with a write error
+    }
+    if (!write_all(transfer.fd_, data, total))
+        return 0;
+    transfer.written_ += qint64(total);
+    return total;
 }
 
 size_t Transfer::on_header(char* data, size_t size, size_t count, void* self) {

@@ -16,13 +16,15 @@ namespace newsvane {
 void init_curl_once();
 
 // Deletes the file at path (a missing one is fine) and creates it anew, never
-// through an existing link. -1 when it cannot be created.
+// through an existing link, flock'ed through the descriptor returned. -1 when
+// it cannot be created.
 int create_work_file(const QString& path);
 
 enum class TransferEnd {
     failed,       // no answer, an error status, too many redirects ...
     downloaded,   // a 2xx answer (or a file:// read) is in the file
     not_modified, // 304 to a conditional request: the file is empty
+    too_large,    // the body passed the size limit: the file holds its first part
 };
 
 class Transfer {
@@ -48,13 +50,17 @@ class Transfer {
     const HttpValidators& received() const { return received_; }
 
   private:
+    static size_t on_write(char* data, size_t size, size_t count, void* self);
     static size_t on_header(char* data, size_t size, size_t count, void* self);
     static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     void read_header(const QByteArray& line);
 
     CURL* curl_ = nullptr;
     curl_slist* headers_ = nullptr;
-    int fd_ = -1; // the write callback reads it through a pointer to this member
+    int fd_ = -1;
+    qint64 written_ = 0;
+    qint64 max_bytes_ = 0;
+    bool too_large_ = false;
     bool conditional_ = false;
     bool ready_ = false;
     HttpValidators received_;

@@ -97,17 +97,19 @@ bool store_result(QueryModule& db, const PlannedChannel& plan, const FeedResult&
         QList<TItem> items;
         TChannel parsed;
         reset_channel(parsed);
-        parse_feed_file(work_path(result.file_name), items, parsed,
-                        plan.channel.kanal_channel_link);
+        const FeedFamily family = parse_feed_file(work_path(result.file_name), items, parsed,
+                                                  plan.channel.kanal_channel_link);
         for (TItem& item : items) {
             item.item_chanel_id = plan.chnl_id;
             mark_item(item, db.keywords(), plan.ignore_setting, plan.channel.kanal_powiadomienia);
         }
-        // With an item left out, the next run downloads the whole feed again
-        // instead of hearing 304, so the item gets another chance.
+        // With an item left out, or a file that could not be read (removed
+        // by another program's clean-up), the next run downloads the whole
+        // feed again instead of hearing 304, so nothing is missed for good.
         const bool all_stored = store_items(db, items);
+        const bool body_read = family != FeedFamily::none;
         save_validators(db, plan.chnl_id, plan.channel.kanal_channel_link,
-                        all_stored ? result.validators : HttpValidators{});
+                        all_stored && body_read ? result.validators : HttpValidators{});
     }
     set_last_update(db, plan.channel.kanal_id, QDateTime::currentDateTime());
     set_last_build_date(db, QString(), plan.chnl_id);
@@ -128,10 +130,14 @@ bool is_due(const TKanalTree& channel, const QDateTime& now) {
 }
 
 int fetch_cycle(QueryModule& db) {
+    return fetch_pass(db).fetched;
+}
+
+FetchSummary fetch_pass(QueryModule& db) {
     QList<TKanalTree> channels;
     load_tree_list(db, channels, TreeRows::visible_channels);
     if (channels.isEmpty())
-        return 0;
+        return {};
 
     std::vector<PlannedChannel> plans;
     std::vector<FeedRequest> requests;
@@ -146,12 +152,16 @@ int fetch_cycle(QueryModule& db) {
     }
 
     FeedDownloads downloads(std::move(requests), {parallel_downloads_setting(), kDownloadsPerHost});
-    int fetched = 0;
+    FetchSummary summary;
     for (int i = 0; i < int(plans.size()); ++i) {
         const FeedResult result = downloads.take(i);
         try {
             if (store_result(db, plans[size_t(i)], result))
-                ++fetched;
+                ++summary.fetched;
+        } catch (const SqlError& error) {
+            ++summary.failed_writes;
+            qCWarning(lcFetcher) << "channel" << plans[size_t(i)].channel.kanal_id
+                                 << "not stored:" << error.what();
         } catch (const std::exception& error) {
             qCWarning(lcFetcher) << "channel" << plans[size_t(i)].channel.kanal_id
                                  << "skipped:" << error.what();
@@ -160,7 +170,7 @@ int fetch_cycle(QueryModule& db) {
             QFile::remove(work_path(result.file_name));
     }
     notify_reader();
-    return fetched;
+    return summary;
 }
 
 } // namespace newsvane

@@ -29,4 +29,12 @@ bool is_due(const TKanalTree& channel, const QDateTime& now);
 // cannot be read.
 int fetch_cycle(QueryModule& db);
 
+struct FetchSummary {
+    int fetched = 0;       // channels whose result was stored (a 304 counts)
+    int failed_writes = 0; // channels whose storing failed in the database
+};
+
+// fetch_cycle with what became of the channels' writes.
+FetchSummary fetch_pass(QueryModule& db);
+
 } // namespace newsvane

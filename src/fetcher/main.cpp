@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("newsvanereader"));
@@ -18,9 +20,13 @@ int main(int argc, char** argv) {
         return 1;
     newsvane::QueryModule queries(data, newsvane::QueryModuleRole::fetcher);
     try {
-        newsvane::fetch_cycle(queries);
+        const newsvane::FetchSummary summary = newsvane::fetch_pass(queries);
+        if (summary.failed_writes > 0 && summary.fetched == 0) {
+            std::fprintf(stderr, "newsvanereader: no channel could be stored in the database\n");
+            return 1;
+        }
     } catch (const newsvane::SqlError& error) {
-        qCWarning(lcFetcher) << "channel list unreadable:" << error.what();
+        std::fprintf(stderr, "newsvanereader: the channel list cannot be read: %s\n", error.what());
         return 1;
     }
     return 0;

@@ -1,8 +1,14 @@
 #include "integration/folders.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace newsvane {
 
@@ -18,6 +24,68 @@ QString xdg_data_home() {
     if (!xdg.isEmpty())
         return xdg;
     return QDir::home().filePath(QStringLiteral(".local/share"));
+}
+
+// A directory itself (no link to one) that belongs to this user: work files
+// written there stay there.
+bool is_own_real_folder(const QString& path) {
+    struct stat info {};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == geteuid();
+}
+
+void warn_once(const QString& text) {
+    static std::mutex mutex;
+    static QSet<QString> said;
+    std::lock_guard lock(mutex);
+    if (!said.contains(text)) {
+        said.insert(text);
+        qWarning().noquote() << text;
+    }
+}
+
+// Copies the installation's own tmp/ files (stylesheet, local pages) that the
+// folder lacks; only regular files of a real folder are read.
+void copy_installation_tmp_files(const QString& folder) {
+    const QString source = program_file(QStringLiteral("tmp"));
+    struct stat info {};
+    if (lstat(QFile::encodeName(source).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    const QFileInfoList files = QDir(source).entryInfoList(QDir::Files | QDir::NoSymLinks);
+    for (const QFileInfo& file : files) {
+        const QString copy = QDir(folder).filePath(file.fileName());
+        if (!QFileInfo::exists(copy))
+            QFile::copy(file.filePath(), copy);
+    }
+}
+
+// When tmp/ of the installation is a link, another user's folder or no folder
+// at all, the programs work in a private folder under $XDG_RUNTIME_DIR, one
+// per installation. Empty (with a message) when there is none to be had.
+QString private_tmp_folder(const QString& home) {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || !is_own_real_folder(runtime)) {
+        warn_once(QStringLiteral("Newsvane: %1/tmp is not a folder of this user and "
+                                 "XDG_RUNTIME_DIR is not usable; no work files are written.")
+                      .arg(home));
+        return {};
+    }
+    const QByteArray hash = QCryptographicHash::hash(QFileInfo(home).absoluteFilePath().toUtf8(),
+                                                     QCryptographicHash::Sha1)
+                                .toHex()
+                                .left(12);
+    const QString folder =
+        QDir(runtime).filePath(QStringLiteral("newsvane-tmp-") + QString::fromLatin1(hash));
+    mkdir(QFile::encodeName(folder).constData(), 0700);
+    if (!is_own_real_folder(folder)) {
+        warn_once(QStringLiteral("Newsvane: cannot use the private folder %1.").arg(folder));
+        return {};
+    }
+    warn_once(QStringLiteral("Newsvane: %1/tmp is not a folder of this user; work files go "
+                             "to %2.")
+                  .arg(home, folder));
+    copy_installation_tmp_files(folder);
+    return folder;
 }
 
 } // namespace
@@ -71,7 +139,12 @@ QString sys_ini_path() {
 }
 
 QString tmp_folder() {
-    return ensured(QDir(home_folder()).filePath(QStringLiteral("tmp")));
+    const QString home = home_folder();
+    const QString tmp = QDir(home).filePath(QStringLiteral("tmp"));
+    mkdir(QFile::encodeName(tmp).constData(), 0755);
+    if (is_own_real_folder(tmp))
+        return tmp;
+    return private_tmp_folder(home);
 }
 
 QString data_folder() {

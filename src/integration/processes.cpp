@@ -36,6 +36,50 @@ QString process_file_name(const QString& pid) {
     return QFileInfo(exe).fileName();
 }
 
+// The real user id of a process (the first number of the Uid: line), or -1.
+qint64 process_real_uid(const QString& pid) {
+    QFile status(QStringLiteral("/proc/") + pid + QStringLiteral("/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    while (!status.atEnd()) {
+        const QByteArray line = status.readLine();
+        if (line.startsWith("Uid:"))
+            return line.mid(4).simplified().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// NEWSVANE_HOME as the process was started with; empty when it had none.
+QString process_home_variable(const QString& pid) {
+    QFile environ(QStringLiteral("/proc/") + pid + QStringLiteral("/environ"));
+    if (!environ.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> entries = environ.readAll().split('\0');
+    for (const QByteArray& entry : entries)
+        if (entry.startsWith("NEWSVANE_HOME="))
+            return QFile::decodeName(entry.mid(14));
+    return {};
+}
+
+QString resolved(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+// The installation a process of ours belongs to: its NEWSVANE_HOME (taken
+// from its own working folder when relative) or its program's folder.
+QString process_installation(const QString& pid) {
+    const QString proc = QStringLiteral("/proc/") + pid;
+    const QString home = process_home_variable(pid);
+    if (!home.isEmpty()) {
+        const QString cwd = QFile::symLinkTarget(proc + QStringLiteral("/cwd"));
+        return resolved(QDir(cwd).absoluteFilePath(home));
+    }
+    QString exe = QFile::symLinkTarget(proc + QStringLiteral("/exe"));
+    exe.remove(QStringLiteral(" (deleted)"));
+    return resolved(QFileInfo(exe).absolutePath());
+}
+
 // Argument vector for execv, built before fork so the child only makes system calls.
 struct ExecArgs {
     std::vector<QByteArray> storage;
@@ -88,10 +132,17 @@ size_t read_full(int fd, void* buffer, size_t size) {
 
 } // namespace
 
+QString installation_identity() {
+    const QString home = qEnvironmentVariable("NEWSVANE_HOME");
+    return resolved(home.isEmpty() ? program_folder() : QDir(home).absolutePath());
+}
+
 int count_running(const QString& file_name) {
     const QString wanted = file_name.trimmed();
     if (wanted.isEmpty())
         return 0;
+    const qint64 uid = getuid();
+    const QString installation = installation_identity();
     int count = 0;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& entry : entries) {
@@ -99,7 +150,8 @@ int count_running(const QString& file_name) {
         entry.toLongLong(&numeric);
         if (!numeric)
             continue;
-        if (process_file_name(entry).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+        if (process_file_name(entry).trimmed().compare(wanted, Qt::CaseInsensitive) == 0 &&
+            process_real_uid(entry) == uid && process_installation(entry) == installation)
             ++count;
     }
     return count;

@@ -14,8 +14,14 @@ inline constexpr char kMaintenanceProgram[] = "vanechan";
 inline constexpr char kPopupProgram[] = "vanemsg";
 inline constexpr char kBrowserProgram[] = "newsvanedsp";
 
+// Who "another copy" may be: this real user and this installation, that is
+// NEWSVANE_HOME (resolved) when set, otherwise the program folder (resolved).
+QString installation_identity();
+
 // The number of running processes whose executable file name (no folder)
-// equals file_name, both trimmed and compared without regard to case.
+// equals file_name, both trimmed and compared without regard to case, that
+// run as this real user for this installation. Other users' copies, and
+// copies for another installation folder, do not count.
 int count_running(const QString& file_name);
 
 // True when two or more processes run under that name, so a program that

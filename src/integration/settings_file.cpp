@@ -1,26 +1,77 @@
 #include "integration/settings_file.h"
 
 #include "integration/folders.h"
+#include "integration/log.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringList>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace newsvane {
 
 namespace {
 
+constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
+
 struct IniLines {
     QStringList lines;
     QString eol = QStringLiteral("\n");
+    bool usable = true; // false: the file exists but is no settings file to read or replace
 };
+
+void log_once(const QString& file, const char* reason) {
+    static std::mutex mutex;
+    static QSet<QString> logged;
+    std::lock_guard lock(mutex);
+    if (logged.contains(file))
+        return;
+    logged.insert(file);
+    qCWarning(lcIntegration) << file << reason << "- the defaults are used";
+}
+
+// The file's bytes when it is a regular file of sane size. A FIFO would block
+// the reading for ever, a link to /dev/zero would never end: such a file, or
+// one too large, is not read.
+std::optional<QByteArray> read_settings_bytes(const QString& file) {
+    const int fd =
+        open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+    struct stat info {};
+    const char* refusal = nullptr;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        refusal = "is not a regular file";
+    else if (info.st_size > kMaxSettingsFileSize)
+        refusal = "is larger than 1 MiB";
+    if (refusal != nullptr) {
+        close(fd);
+        log_once(file, refusal);
+        return std::nullopt;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return QByteArray();
+    }
+    return f.read(kMaxSettingsFileSize);
+}
 
 IniLines load(const QString& file) {
     IniLines ini;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = read_settings_bytes(file);
+    if (!bytes) {
+        ini.usable = false;
         return ini;
-    const QString text = QString::fromUtf8(f.readAll());
+    }
+    const QString text = QString::fromUtf8(*bytes);
     if (text.contains(QStringLiteral("\r\n")))
         ini.eol = QStringLiteral("\r\n");
     // Lines end at every line feed, whatever the file's own line end; a
@@ -109,6 +160,8 @@ QString read_setting_in(const QString& file, const QString& section, const QStri
 bool write_setting_in(const QString& file, const QString& section, const QString& key,
                       const QString& value) {
     IniLines ini = load(file);
+    if (!ini.usable)
+        return false;
     qsizetype section_end = -1;
     const qsizetype at = find_key(ini.lines, section, key, &section_end);
     const QString line = key + u'=' + value;

@@ -1,7 +1,7 @@
 #include "integration/window_messages.h"
 
-#include "integration/folders.h"
 #include "integration/log.h"
+#include "integration/processes.h"
 
 #include <QCryptographicHash>
 #include <QLocalSocket>
@@ -63,14 +63,11 @@ bool is_live_server(const QString& socket_name) {
 } // namespace
 
 QString reader_socket_name() {
-    QString name = QStringLiteral("TfrmMain-Newsvane-%1").arg(getuid());
-    if (!qEnvironmentVariableIsEmpty("NEWSVANE_HOME")) {
-        const QByteArray home = home_folder().toUtf8();
-        name +=
-            u'-' + QString::fromLatin1(
-                       QCryptographicHash::hash(home, QCryptographicHash::Sha1).toHex().left(12));
-    }
-    return name;
+    // One reader per user and installation, as the "already running" test counts.
+    const QByteArray installation = installation_identity().toUtf8();
+    return QStringLiteral("TfrmMain-Newsvane-%1-").arg(getuid()) +
+           QString::fromLatin1(
+               QCryptographicHash::hash(installation, QCryptographicHash::Sha1).toHex().left(12));
 }
 
 bool send_window_message(const QString& socket_name, int msg, int wparam, int lparam) {

@@ -9,7 +9,8 @@
 
 // Messages from the other programs to the reader's main window. The reader
 // listens on a local socket named after its window class "TfrmMain", its
-// caption "Newsvane" and the user id, readable by that user alone. A send
+// caption "Newsvane", the user id and the installation (as the "already
+// running" test counts them), readable by that user alone. A send
 // writes the message number, wParam and lParam, and waits until the reader
 // answers that its handler has returned; with no reader listening it returns
 // at once.

@@ -23,13 +23,21 @@ void CatalogMaintenance::run_maintenance() {
 void CatalogMaintenance::refresh_catalog_channels() {
     QList<TKanalTree> nodes;
     load_tree_list(db_, nodes, TreeRows::catalog_channels_without_metadata);
+    int refreshed = 0;
+    int failed_writes = 0;
     for (const TKanalTree& listed : nodes) {
         try {
             refresh_node(listed.kanal_id);
+            ++refreshed;
+        } catch (const SqlError& error) {
+            ++failed_writes;
+            qCWarning(lcFetcher) << "catalog node" << listed.kanal_id
+                                 << "not stored:" << error.what();
         } catch (const std::exception& error) {
             qCWarning(lcFetcher) << "catalog node" << listed.kanal_id << "left:" << error.what();
         }
     }
+    every_write_failed_ = failed_writes > 0 && refreshed == 0;
 }
 
 // The node is read again, since the reader may have given it a row meanwhile.

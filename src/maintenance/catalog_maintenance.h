@@ -30,10 +30,15 @@ class CatalogMaintenance {
     // feed could not be downloaded or stored.
     int fetch_catalog_metadata(const TKanalTree& node);
 
+    // True when the last refresh met nodes and the database refused every
+    // one of them.
+    bool every_write_failed() const { return every_write_failed_; }
+
   private:
     void refresh_node(int tree_id);
 
     QueryModule& db_;
+    bool every_write_failed_ = false;
 };
 
 } // namespace newsvane

@@ -11,12 +11,16 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vanechan"));
 
     // A failed connection is reported on standard error (the default reporter).
     newsvane::Connections data;
+    if (!data.ADOConnection1().isOpen())
+        return 1;
     newsvane::QueryModule queries(data, newsvane::QueryModuleRole::maintenance);
     // The system's view of the network, asked on this thread, for the
     // relauncher's thread too.
@@ -29,8 +33,12 @@ int main(int argc, char** argv) {
     int result = 0;
     try {
         maintenance.run_maintenance();
+        if (maintenance.every_write_failed()) {
+            std::fprintf(stderr, "vanechan: no catalog channel could be stored in the database\n");
+            result = 1;
+        }
     } catch (const newsvane::SqlError& error) {
-        qCWarning(lcFetcher) << "maintenance ended:" << error.what();
+        std::fprintf(stderr, "vanechan: the channel list cannot be read: %s\n", error.what());
         result = 1;
     }
     relauncher.stop();

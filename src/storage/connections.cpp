@@ -12,14 +12,19 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 namespace newsvane {
 
 namespace {
 
 Connections::FailureReporter& reporter() {
+    // Printed once: a background program retrying the connection statement
+    // by statement does not repeat it.
     static Connections::FailureReporter instance = [](const QString& message) {
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        static std::once_flag printed;
+        std::call_once(printed,
+                       [&] { std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData()); });
     };
     return instance;
 }

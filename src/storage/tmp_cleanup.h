@@ -1,10 +1,17 @@
 #pragma once
 
+#include <QString>
+
 // Start-up clean-up of the shared temporary folder.
 namespace newsvane {
 
-// Deletes every file of tmp/ whose name contains "tmp2" or "tmp3" in any
-// letter case (downloads of earlier runs); files in use are left.
+// The names the programs give their work files, in any letter case:
+// <n>tmp2.xml, <n>tmp3.xml, <n>vertmp2.txt, gugu.tmp, webtmp.tmp and the
+// .part files of their second attempts. Nothing else of tmp/ is touched.
+bool is_work_file_name(const QString& name);
+
+// Deletes the work files of tmp/ that no program holds locked (downloads of
+// earlier runs).
 void clean_tmp_folder();
 
 } // namespace newsvane

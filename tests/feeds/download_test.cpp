@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -60,6 +61,21 @@ class Download : public ::testing::Test {
             const QByteArray packed = qCompress(newsvane::test::fixture("download/feed.xml"));
             res.set_header("Content-Encoding", "deflate");
             res.set_content(packed.mid(4).toStdString(), "text/xml");
+        });
+        // 4 MiB of blanks as a deflate stream of a few kilobytes.
+        server.raw().Get("/bomb", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            ++served;
+            const QByteArray packed = qCompress(QByteArray(4 << 20, ' '), 9);
+            res.set_header("Content-Encoding", "deflate");
+            res.set_content(packed.mid(4).toStdString(), "text/html");
+        });
+        // The start of a page, then a byte every 200 ms while the client stays.
+        server.raw().Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/html", [](size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                return sink.write("<", 1);
+            });
         });
         server.raw().Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/hostname");
@@ -220,6 +236,41 @@ TEST_F(Download, ErrorStatusFailsAndLeavesTheEmptyFile) {
         EXPECT_TRUE(QFile::exists(home.file("tmp/" + kFile)));
     }
     EXPECT_EQ(body(), "") << "an error body is not kept";
+}
+
+// The size limit counts the body as it is unpacked: the download stops at the
+// limit, leaves no file and is not tried a second time.
+TEST_F(Download, BodyPastTheSizeLimitFailsAndLeavesNoFile) {
+    DownloadOptions options;
+    options.max_bytes = 1 << 20;
+    EXPECT_FALSE(download_feed(server.url("/bomb"), kFile, options));
+    EXPECT_FALSE(QFileInfo::exists(home.file("tmp/" + kFile)));
+    EXPECT_EQ(served_count(), 1);
+    options.max_bytes = 4 << 20;
+    EXPECT_TRUE(get("/bomb", options));
+    EXPECT_EQ(body().size(), 4 << 20);
+    EXPECT_EQ(DownloadOptions().max_bytes, kDocumentSizeLimit);
+}
+
+// A transfer that never ends fails at its overall limit, although bytes keep
+// coming faster than the low-speed limit.
+TEST_F(Download, OverallTimeLimitEndsATransferThatNeverEnds) {
+    DownloadOptions options;
+    options.total_timeout = std::chrono::milliseconds(1500);
+    EXPECT_FALSE(get("/endless", options));
+}
+
+TEST(TransferTimeLimit, SettingWithItsDefaultAndMinimum) {
+    const std::pair<const char*, int> cases[] = {
+        {nullptr, 60}, {"", 60}, {"abc", 60}, {"4", 60}, {"-10", 60}, {"5", 5}, {"120", 120},
+    };
+    for (const auto& [value, seconds] : cases) {
+        TempHome home;
+        if (value != nullptr)
+            home.write("sys.ini", QByteArray("[ustawienia]\nczaspobierania=") + value + "\n");
+        EXPECT_EQ(transfer_time_limit_setting(), std::chrono::seconds(seconds))
+            << (value ? value : "(missing)");
+    }
 }
 
 TEST_F(Download, RedirectLimits) {

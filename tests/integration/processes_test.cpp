@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
 #include <sched.h>
+#include <unistd.h>
 
 using namespace newsvane;
 
@@ -129,4 +131,41 @@ TEST(Processes, LaunchTokenIsASettingWithAFourCharacterDefault) {
     EXPECT_EQ(launch_token().size(), 4);
     home.write("sys.ini", "[ustawienia]\nlaunchtoken=Ab12\n");
     EXPECT_EQ(launch_token(), "Ab12");
+}
+
+// Only copies of this real user for this installation count: a copy run as
+// another user (the test runs as root and hands one to nobody) or for another
+// installation folder is not "another copy" of ours.
+TEST(Processes, CountsOnlyThisUsersCopiesForThisInstallation) {
+    if (getuid() != 0)
+        GTEST_SKIP() << "starting a process as another user needs root";
+    Started started;
+    ASSERT_EQ(count_running(kHelper), 0);
+    ASSERT_GT(started.add(start_detached(QStringLiteral("/usr/bin/setpriv"),
+                                         {QStringLiteral("--reuid=nobody"),
+                                          QStringLiteral("--regid=nogroup"),
+                                          QStringLiteral("--clear-groups"), helper_path()},
+                                         Priority::normal)),
+              0);
+    const qint64 other_user = started.pids.last();
+    for (int i = 0;
+         i < 200 && QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(other_user)))
+                            .fileName() != kHelper;
+         ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(is_alive(other_user)) << "nobody cannot run " << helper_path().toStdString();
+
+    QTemporaryDir other_home;
+    const QByteArray old_home = qgetenv("NEWSVANE_HOME");
+    qputenv("NEWSVANE_HOME", other_home.path().toUtf8());
+    ASSERT_GT(started.add(start_detached(helper_path(), {}, Priority::normal)), 0);
+    if (old_home.isEmpty())
+        qunsetenv("NEWSVANE_HOME");
+    else
+        qputenv("NEWSVANE_HOME", old_home);
+    EXPECT_EQ(count_running(kHelper), 0);
+
+    ASSERT_GT(started.add(start_detached(helper_path(), {}, Priority::normal)), 0);
+    EXPECT_EQ(count_running(kHelper), 1);
+    EXPECT_FALSE(is_exe_running(kHelper));
 }

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <functional>
+#include <sys/stat.h>
+
 using namespace newsvane;
 using newsvane::test::TempHome;
 
@@ -66,4 +71,32 @@ TEST(SettingsFile, UnwritableFileReportsFailure) {
     TempHome home;
     home.write("sys.ini/blocker", "a directory stands where the file should be");
     EXPECT_FALSE(write_setting("db", "dbtype", "1"));
+}
+
+// sys.ini is read only as a regular file of at most 1 MiB: a FIFO (which
+// would block the reading for ever), a link to /dev/zero (which never ends)
+// or an oversized file give the defaults, and none of them is replaced.
+TEST(SettingsFile, OnlyARegularFileOfSaneSizeIsRead) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> make;
+    };
+    const Case cases[] = {
+        {"fifo", [](const QString& path) { ASSERT_EQ(mkfifo(QFile::encodeName(path), 0600), 0); }},
+        {"link to /dev/zero",
+         [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
+        {"2 MiB",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("[ustawienia]\ndsptime=9\n" + QByteArray(2 << 20, '\n'));
+         }},
+    };
+    for (const Case& c : cases) {
+        TempHome home;
+        const QString path = home.file(QStringLiteral("sys.ini"));
+        c.make(path);
+        EXPECT_EQ(read_setting_int("ustawienia", "dsptime", 4), 4) << c.what;
+        EXPECT_FALSE(write_setting("ustawienia", "dsptime", "5")) << c.what;
+    }
 }

@@ -118,10 +118,10 @@ TEST_P(HostileInput, TrapsStoreNothingOfThemAndLoseNoOtherChannel) {
                                    "length(item_title) > 100000"),
                     {bomb}),
               0);
-    // Above the feed size limit (64 MiB) the file is no feed: nothing stored,
-    // and like any document that holds no feed the channel counts as updated.
+    // Past the size limit (64 MiB) the download stops and fails like a
+    // network error: nothing stored, the channel stays due.
     EXPECT_EQ(items_of(big), 0);
-    EXPECT_FALSE(still_due(5005, big_before));
+    EXPECT_TRUE(still_due(5005, big_before));
     // Outside http(s) nothing is downloaded: the channel stays due.
     EXPECT_EQ(items_of(local), 0);
     EXPECT_TRUE(still_due(5006, local_before));

@@ -107,10 +107,12 @@ TEST_P(NetworkFaults, BrokenAnswersLeaveTheirChannelsDueUntilAPassSucceeds) {
     expect_unique_item_ids();
 }
 
-// tmp/ missing is made anew; tmp/ that cannot hold files (a plain file in its
-// place: the tests run as root, for whom no folder is read-only) fails every
-// download, so every channel stays due until the folder is back.
-TEST_P(NetworkFaults, TmpFolderMissingOrUnusable) {
+// tmp/ missing is made anew. tmp/ that is no folder of the user's (a plain
+// file, a link to another folder) is never written through: the fetcher works
+// in a private folder under XDG_RUNTIME_DIR instead, and the linked folder
+// keeps exactly what it held.
+TEST_P(NetworkFaults, TmpFolderMissingOrNotARealFolder) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"));
     feeds_.set("a", numbered_feed(QStringLiteral("Pierwszy"), 2));
     feeds_.set("b", numbered_feed(QStringLiteral("Drugi"), 2));
     open(QueryModuleRole::reader);
@@ -124,6 +126,7 @@ TEST_P(NetworkFaults, TmpFolderMissingOrUnusable) {
     EXPECT_EQ(run.exit_code, 0) << run.errors.toStdString();
     open(QueryModuleRole::reader);
     expect_complete(a, QStringLiteral("Pierwszy"), 2);
+    expect_complete(b, QStringLiteral("Drugi"), 2);
     close();
 
     QDir(tmp).removeRecursively();
@@ -131,20 +134,28 @@ TEST_P(NetworkFaults, TmpFolderMissingOrUnusable) {
     feeds_.set("b", numbered_feed(QStringLiteral("Drugi"), 3));
     open(QueryModuleRole::reader);
     make_due(5002);
-    const QDateTime before = tree_row(5002).kanal_uakt_last;
     close();
     run = run_fetcher();
     EXPECT_EQ(run.exit_code, 0) << run.errors.toStdString();
+    EXPECT_EQ(home_.read(QStringLiteral("tmp")), "not a folder");
     open(QueryModuleRole::reader);
-    EXPECT_TRUE(still_due(5002, before));
-    expect_complete(b, QStringLiteral("Drugi"), 2);
+    expect_complete(b, QStringLiteral("Drugi"), 3);
     close();
 
     QFile::remove(tmp);
-    QDir().mkpath(tmp);
+    const QString elsewhere = home_.file(QStringLiteral("elsewhere"));
+    home_.write(QStringLiteral("elsewhere/123tmp2.xml"), "the user's own");
+    home_.write(QStringLiteral("elsewhere/notes-tmp3.txt"), "the user's own");
+    ASSERT_TRUE(QFile::link(elsewhere, tmp));
+    feeds_.set("a", numbered_feed(QStringLiteral("Pierwszy"), 4));
+    open(QueryModuleRole::reader);
+    make_due(5001);
+    close();
+    run = run_program("vanechan");
     run = run_fetcher();
     EXPECT_EQ(run.exit_code, 0) << run.errors.toStdString();
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("123tmp2.xml"), QStringLiteral("notes-tmp3.txt")}));
     open(QueryModuleRole::reader);
-    expect_complete(a, QStringLiteral("Pierwszy"), 2);
-    expect_complete(b, QStringLiteral("Drugi"), 3);
+    expect_complete(a, QStringLiteral("Pierwszy"), 4);
 }
