@@ -41,11 +41,11 @@ qint64 process_real_uid(const QString& pid) {
     QFile status(QStringLiteral("/proc/") + pid + QStringLiteral("/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
-    while (!status.atEnd()) {
-        const QByteArray line = status.readLine();
+    // /proc files give their size as 0: they are read whole, not up to a size.
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray& line : lines)
         if (line.startsWith("Uid:"))
             return line.mid(4).simplified().split(' ').value(0).toLongLong();
-    }
     return -1;
 }
 
@@ -143,6 +143,7 @@ int count_running(const QString& file_name) {
         return 0;
     const qint64 uid = getuid();
     const QString installation = installation_identity();
+    const QString self = QString::number(getpid());
     int count = 0;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& entry : entries) {
@@ -150,8 +151,12 @@ int count_running(const QString& file_name) {
         entry.toLongLong(&numeric);
         if (!numeric)
             continue;
-        if (process_file_name(entry).trimmed().compare(wanted, Qt::CaseInsensitive) == 0 &&
-            process_real_uid(entry) == uid && process_installation(entry) == installation)
+        if (process_file_name(entry).trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        // This process is always of its own installation (its /proc environment
+        // shows the variables it started with, not those it set since).
+        if (entry == self ||
+            (process_real_uid(entry) == uid && process_installation(entry) == installation))
             ++count;
     }
     return count;
