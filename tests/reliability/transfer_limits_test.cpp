@@ -189,7 +189,9 @@ TEST_P(MillionItems, OnlyTheFirstItemsAreReadWithinTheMemoryBound) {
     for (int i = 1; i <= 1000000; ++i)
         feed += "<item><title>t" + std::to_string(i) + "</title></item>\n";
     feed += "</channel></rss>\n";
-    feeds_.set("million", std::move(feed));
+    // A type the test server does not compress: packing 35 MB for each request
+    // would take the server longer than the transfer limit.
+    feeds_.set("million", std::move(feed), "application/rss+xml");
     open(QueryModuleRole::reader);
     const int million = add_channel({5001, "million", 7200});
     close();
@@ -198,6 +200,7 @@ TEST_P(MillionItems, OnlyTheFirstItemsAreReadWithinTheMemoryBound) {
     EXPECT_EQ(run.exit_code, 0) << run.errors.toStdString();
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    RecordProperty("fetcher_peak_kilobytes", std::to_string(usage.ru_maxrss));
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(usage.ru_maxrss, 400 * 1000) << "peak resident kilobytes";
 #endif
