@@ -38,7 +38,11 @@ TEST_P(DatabaseLock, LockPastTheBusyTimeOutLeavesTheChannelDue) {
     fetcher.start(staged_program("newsvanereader"));
     ASSERT_TRUE(fetcher.waitForFinished(240000)) << "the fetcher still waits for the lock";
     EXPECT_EQ(fetcher.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(fetcher.exitCode(), 0) << fetcher.readAllStandardError().toStdString();
+    // Every write of the pass failed: the fetcher says so once and exits 1.
+    EXPECT_EQ(fetcher.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(fetcher.readAllStandardError())
+                  .count(QStringLiteral("no channel could be stored")),
+              1);
     locker.kill();
     locker.waitForFinished(10000);
     open(QueryModuleRole::reader);
