@@ -177,6 +177,15 @@ TEST_P(TransferLimits, GzipBombIsRefusedWithNothingStoredAndItsFileRemoved) {
     expect_complete(after, QStringLiteral("Po"), 2);
 }
 
+// GCC names an AddressSanitizer build with a macro, clang with a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 class MillionItems : public ReliabilityTest {};
 INSTANTIATE_TEST_SUITE_P(Engines, MillionItems, ::testing::Values(Engine::sqlite), engine_name);
 
@@ -201,9 +210,11 @@ TEST_P(MillionItems, OnlyTheFirstItemsAreReadWithinTheMemoryBound) {
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
     RecordProperty("fetcher_peak_kilobytes", std::to_string(usage.ru_maxrss));
-#if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(usage.ru_maxrss, 400 * 1000) << "peak resident kilobytes";
-#endif
+    // A sanitizer's shadow memory and quarantine add to the peak: the bound is
+    // the product's, so it is checked in builds without one.
+    if (!kAddressSanitizer) {
+        EXPECT_LT(usage.ru_maxrss, 400 * 1000) << "peak resident kilobytes";
+    }
     open(QueryModuleRole::reader);
     EXPECT_EQ(items_of(million), max_feed_items);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tb_item WHERE item_title IN (?, ?)"),
