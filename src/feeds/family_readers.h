@@ -55,9 +55,6 @@ bool read_channel_dc(const xmlNode* node, ChannelFallbacks& fallbacks);
 // Fills the empty channel fields from what the fallbacks hold.
 void apply_channel_fallbacks(TChannel& channel, const ChannelFallbacks& fallbacks);
 
-// The rdf:about attribute of an element.
-std::optional<QString> rdf_about(const xmlNode* node);
-
 // Leading and trailing spaces and control characters removed.
 QString trim_controls(const QString& text);
 

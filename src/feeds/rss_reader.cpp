@@ -3,7 +3,6 @@
 
 #include "integration/log.h"
 
-#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -247,7 +246,7 @@ TItem read_rss_item(const xmlNode* item_node, ItemDialect dialect, const QDateTi
     reset_item(working, now);
     ItemFallbacks fallbacks;
     if (dialect == ItemDialect::rdf) {
-        if (const std::optional<QString> about = rdf_about(item_node))
+        if (const std::optional<QString> about = ns_attribute(item_node, rdf_ns, "about"))
             fallbacks.rdf_about = trim_controls(*about);
     }
     for_each_element(item_node, [&](const xmlNode* node) {
@@ -315,18 +314,4 @@ void apply_channel_fallbacks(TChannel& channel, const ChannelFallbacks& f) {
     fill_empty(channel.chnl_category, {&f.dc_subject});
     fill_empty(channel.chnl_copyright, {&f.dc_rights});
     fill_empty(channel.chnl_language, {&f.dc_language});
-}
-
-std::optional<QString> rdf_about(const xmlNode* node) {
-    for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
-        if (std::strcmp(reinterpret_cast<const char*>(attr->name), "about") != 0 ||
-            attr->ns == nullptr ||
-            std::strcmp(reinterpret_cast<const char*>(attr->ns->href), rdf_ns) != 0)
-            continue;
-        xmlChar* value = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attr));
-        QString text = xml_string(value);
-        xmlFree(value);
-        return text;
-    }
-    return std::nullopt;
 }

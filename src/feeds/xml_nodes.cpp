@@ -97,17 +97,29 @@ const xmlNode* child_named(const xmlNode* node, const char* upper_name) {
     return nullptr;
 }
 
+namespace {
+
+// The text of a string libxml2 handed over, which is then freed.
+std::optional<QString> take_xml_string(xmlChar* value) {
+    if (value == nullptr)
+        return std::nullopt;
+    QString text = xml_string(value);
+    xmlFree(value);
+    return text;
+}
+
+const xmlChar* xml_name(const char* name) {
+    return reinterpret_cast<const xmlChar*>(name);
+}
+
+} // namespace
+
 std::optional<QString> attribute(const xmlNode* node, const char* name) {
-    for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
-        if (attr->ns != nullptr ||
-            std::strcmp(reinterpret_cast<const char*>(attr->name), name) != 0)
-            continue;
-        xmlChar* value = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attr));
-        QString text = xml_string(value);
-        xmlFree(value);
-        return text;
-    }
-    return std::nullopt;
+    return take_xml_string(xmlGetNoNsProp(node, xml_name(name)));
+}
+
+std::optional<QString> ns_attribute(const xmlNode* node, const char* ns_href, const char* name) {
+    return take_xml_string(xmlGetNsProp(node, xml_name(name), xml_name(ns_href)));
 }
 
 namespace {

@@ -56,6 +56,8 @@ const xmlNode* child_named(const xmlNode* node, const char* upper_name);
 
 // The value of the attribute with exactly this name and no namespace; nothing when absent.
 std::optional<QString> attribute(const xmlNode* node, const char* name);
+// The value of the attribute with this name in the namespace ns_href; nothing when absent.
+std::optional<QString> ns_attribute(const xmlNode* node, const char* ns_href, const char* name);
 
 // The text of a libxml2 string (UTF-8).
 inline QString xml_string(const xmlChar* text) {
