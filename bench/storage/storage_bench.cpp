@@ -10,7 +10,7 @@
 // MariaDB comes from NEWSVANE_TEST_MYSQL_PORT / _USER / _PASSWORD (127.0.0.1,
 // a database of its own, dropped afterwards); without them only SQLite runs.
 #include "storage/connections.h"
-#include "storage/db_values.h"
+#include "storage/item_rows.h"
 #include "storage/item_store.h"
 #include "storage/query_module.h"
 
@@ -76,43 +76,16 @@ template <typename Store> qint64 per_channel(QueryModule& db, const Size& size, 
     return timer.nsecsElapsed();
 }
 
-QVariantList plain_values(const TItem& r) {
-    return {r.item_chanel_id,
-            r.item_title,
-            r.item_link,
-            r.item_guidispermalink ? 1 : 0,
-            r.item_guid,
-            r.item_pubdate,
-            db_datetime(r.item_pubdate_data),
-            r.item_description,
-            r.item_category,
-            r.item_author,
-            QStringLiteral(""),
-            QStringLiteral(""),
-            QStringLiteral(""),
-            0,
-            db_datetime(r.item_pobrano),
-            0,
-            0,
-            r.item_uid,
-            0,
-            QStringLiteral("")};
-}
-
 // The same rows through one prepared plain INSERT into tb_item (same indexes),
 // removed again afterwards.
 double plain_insert_rate(QueryModule& db, const Size& size, const QList<TItem>& items) {
     QSqlQuery query(db.data().ADOConnection1());
-    query.prepare(QStringLiteral(
-        "INSERT INTO tb_item(item_chanel_id,item_title,item_link,item_guidispermalink,"
-        "item_guid,item_pubdate,item_pubdate_data,item_description,item_category,item_author,"
-        "item_category_domain,item_comments,item_source,item_przeczytana,item_pobrano,"
-        "item_zakladka,item_lowca,item_uid,item_nowy,item_source_url)"
-        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    query.prepare(QStringLiteral("INSERT INTO tb_item(") + item_columns() +
+                  QStringLiteral(") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     bool ok = true;
     const qint64 ns = per_channel(db, size, [&](qsizetype first, qsizetype count) {
         for (qsizetype i = first; i < first + count && ok; ++i) {
-            const QVariantList values = plain_values(items[i]);
+            const QVariantList values = item_row_values(items[i]);
             for (int v = 0; v < values.size(); ++v)
                 query.bindValue(v, values[v]);
             ok = query.exec();

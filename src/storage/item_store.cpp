@@ -12,37 +12,6 @@ namespace newsvane {
 
 namespace {
 
-const QString kUpdate = QStringLiteral(
-    " UPDATE tb_item set item_chanel_id=?, item_title=?, item_link=?, item_guidispermalink=?,"
-    " item_guid=?, item_pubdate=?, item_pubdate_data=?, item_description=?, item_category=?,"
-    " item_author=?, item_category_domain=?, item_comments=?, item_source=?,"
-    " item_przeczytana=?, item_zakladka=?, item_lowca=?, item_uid=?, item_pobrano=?,"
-    " item_nowy=?, item_source_url=? WHERE item_id = ?");
-
-QVariantList update_values(const TItem& r) {
-    return {r.item_chanel_id,
-            r.item_title,
-            r.item_link,
-            r.item_guidispermalink ? 1 : 0,
-            r.item_guid,
-            r.item_pubdate,
-            db_datetime(r.item_pubdate_data),
-            r.item_description,
-            r.item_category,
-            r.item_author,
-            r.item_category_domain,
-            r.item_comments,
-            r.item_source,
-            r.item_przeczytana,
-            r.item_zakladka,
-            r.item_lowca,
-            r.item_uid,
-            db_datetime(r.item_pobrano),
-            r.item_nowy,
-            r.item_source_url,
-            r.item_id};
-}
-
 int run(QueryModule& db, SaveMode mode, const QString& sql, const QVariantList& values) {
     return mode == SaveMode::primary ? db.exec_sql(sql, values)
                                      : db.exec_sql_secondary(sql, values);
@@ -109,7 +78,7 @@ bool save_item(QueryModule& db, TItem& item, SaveMode mode) {
         item.item_title = neutralise_quotes(item.item_title);
         if (mode != SaveMode::primary && mode != SaveMode::secondary)
             return false;
-        run(db, mode, kUpdate, update_values(item));
+        run(db, mode, item_update_statement(), item_update_values(item));
         return true;
     }
     // The key is computed from the texts as they are written, so that a schema upgrade
