@@ -19,7 +19,7 @@ void mark_item(TItem& item, const QStringList& keywords, int ignore_channel_sett
 }
 
 void notify_reader() {
-    if (!send_reader_message(kMsgNewItems))
+    if (!send_reader_message(kMsgNewItems, 2, 20, QDeadlineTimer(kBackgroundAnswerWaitMs)))
         qCDebug(lcFetcher) << "no reader took message" << kMsgNewItems;
 }
 

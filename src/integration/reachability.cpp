@@ -141,7 +141,8 @@ bool any_host_answers(std::chrono::milliseconds timeout) {
 bool check_network(std::chrono::milliseconds timeout) {
     const bool up = any_host_answers(timeout);
     network_flag = up;
-    send_reader_message(up ? kMsgNetworkUp : kMsgNetworkDown);
+    send_reader_message(up ? kMsgNetworkUp : kMsgNetworkDown, 2, 20,
+                        QDeadlineTimer(kBackgroundAnswerWaitMs));
     return up;
 }
 

@@ -45,10 +45,11 @@ QByteArray encode_message(int msg, int wparam, int lparam) {
     return bytes;
 }
 
-// Any answer follows the handler's return; a lost connection gives false.
-bool wait_for_answer(QLocalSocket& socket) {
+// Any answer follows the handler's return; a lost connection or the end of
+// the wait gives false.
+bool wait_for_answer(QLocalSocket& socket, QDeadlineTimer deadline) {
     while (socket.bytesAvailable() < kAnswerSize) {
-        if (!socket.waitForReadyRead(-1))
+        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
             return false;
     }
     return true;
@@ -70,7 +71,8 @@ QString reader_socket_name() {
                QCryptographicHash::hash(installation, QCryptographicHash::Sha1).toHex().left(12));
 }
 
-bool send_window_message(const QString& socket_name, int msg, int wparam, int lparam) {
+bool send_window_message(const QString& socket_name, int msg, int wparam, int lparam,
+                         QDeadlineTimer answer_wait) {
     if (WindowMessageReceiver* receiver = local_receiver(socket_name);
         receiver && receiver->thread() == QThread::currentThread()) {
         receiver->dispatch(msg, wparam, lparam);
@@ -83,11 +85,11 @@ bool send_window_message(const QString& socket_name, int msg, int wparam, int lp
     socket.write(encode_message(msg, wparam, lparam));
     if (!socket.waitForBytesWritten(-1) && socket.bytesToWrite() > 0)
         return false;
-    return wait_for_answer(socket);
+    return wait_for_answer(socket, answer_wait);
 }
 
-bool send_reader_message(int msg, int wparam, int lparam) {
-    return send_window_message(reader_socket_name(), msg, wparam, lparam);
+bool send_reader_message(int msg, int wparam, int lparam, QDeadlineTimer answer_wait) {
+    return send_window_message(reader_socket_name(), msg, wparam, lparam, answer_wait);
 }
 
 WindowMessageReceiver::WindowMessageReceiver(QObject* parent) : QObject(parent) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
@@ -27,12 +28,19 @@ inline constexpr int kMsgStartWizard = 2029; // an address waits in tmp/adr.tmp
 // so such a run never reaches the user's own reader.
 QString reader_socket_name();
 
-// Sends one message and waits until the receiver's handler has returned.
-// False when nobody listens or the receiver went away before answering.
-bool send_window_message(const QString& socket_name, int msg, int wparam, int lparam);
+// Sends one message and waits until the receiver's handler has returned, or
+// until answer_wait ends (by default it never does). False when nobody
+// listens, the receiver went away or did not answer in time.
+bool send_window_message(const QString& socket_name, int msg, int wparam, int lparam,
+                         QDeadlineTimer answer_wait = QDeadlineTimer::Forever);
 
 // send_window_message to the reader's window.
-bool send_reader_message(int msg, int wparam = 2, int lparam = 20);
+bool send_reader_message(int msg, int wparam = 2, int lparam = 20,
+                         QDeadlineTimer answer_wait = QDeadlineTimer::Forever);
+
+// How long a background program waits for the reader's handler: a handler
+// held up by a question on screen must not hold up the program's pass.
+inline constexpr int kBackgroundAnswerWaitMs = 30000;
 
 // The receiving side, for the reader's main window: it listens while it
 // lives, calls the handler of each message number on its own (GUI) thread

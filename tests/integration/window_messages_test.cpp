@@ -99,6 +99,28 @@ TEST(WindowMessages, SendWithNoReceiverReturnsAtOnce) {
     QFile::remove(QDir::temp().filePath(name));
 }
 
+// A handler held up (by a question on screen, say) must not hold up a
+// background sender for ever: the sender gives up while the handler runs.
+TEST(WindowMessages, SenderGivesUpWhenTheAnswerWaitEnds) {
+    const QString name = unique_name("late");
+    WindowMessageReceiver receiver;
+    ASSERT_TRUE(receiver.listen(name));
+
+    std::future<bool> sent;
+    bool sender_returned_during_handler = false;
+    receiver.set_handler(kMsgNewItems, [&](int, int) {
+        while (sent.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        sender_returned_during_handler = true;
+    });
+    sent = std::async(std::launch::async, [&] {
+        return send_window_message(name, kMsgNewItems, 2, 20, QDeadlineTimer(300));
+    });
+    EXPECT_FALSE(serve_until_ready(sent));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sender_returned_during_handler);
+}
+
 TEST(WindowMessages, ReceiverReplacesAStaleSocketButNotALiveOne) {
     const QString name = unique_name("stale");
     leave_stale_socket(QDir::temp().filePath(name));
