@@ -3,7 +3,7 @@
 #   integration <- feeds <- storage <- fetcher, maintenance, popup, browser,
 #   settings, wizard (the program libraries, which never include one another)
 #   <- reader.
-# The browser program links the integration library alone.
+# The browser program links the integration libraries alone.
 # Run as: cmake -DSOURCE_DIR=<src> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 set(allowed_integration integration)

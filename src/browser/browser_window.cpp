@@ -1,6 +1,7 @@
 #include "browser/browser_window.h"
 
 #include "integration/folders.h"
+#include "integration/page_view.h"
 #include "integration/server_addresses.h"
 
 #include <QApplication>
@@ -87,8 +88,12 @@ QWidget* BrowserWindow::build_top_panel() {
     auto* layout = new QVBoxLayout(top);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
-    banner_ = new QWebEngineView(top);
+    // The local banner is drawn without the web engine; a banner page set in
+    // sys.ini creates its web view when it is loaded.
+    banner_ = new PageView(top);
     banner_->setFixedSize(646, 86);
+    banner_->text_view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    banner_->text_view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(banner_, 0, Qt::AlignLeft);
     auto* row = new QHBoxLayout;
     adres_edt_ = new QLineEdit(top);

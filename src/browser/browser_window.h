@@ -12,6 +12,8 @@ class QAction;
 
 namespace newsvane {
 
+class PageView;
+
 // The stand-alone browser window: a banner strip, an address box with a tool
 // bar, the page pane and a "Zamknij" button. Only the reader and the pop-up
 // start it, passing the launch token first; started any other way it says so,
@@ -27,7 +29,7 @@ class BrowserWindow : public QMainWindow {
 
     QLineEdit* address_box() const { return adres_edt_; }
     QWebEngineView* page_pane() const { return page_; }
-    QWebEngineView* banner_pane() const { return banner_; }
+    PageView* banner_pane() const { return banner_; }
     QString link_address() const { return link_address_; }
     QAction* action(const QString& hint) const;
 
@@ -42,7 +44,7 @@ class BrowserWindow : public QMainWindow {
     void show_load_state(int progress);
 
     QLineEdit* adres_edt_ = nullptr;
-    QWebEngineView* banner_ = nullptr;
+    PageView* banner_ = nullptr;
     QWebEngineView* page_ = nullptr;
     QString link_address_;
     QList<QAction*> actions_;

@@ -2,6 +2,7 @@
 
 #include "integration/folders.h"
 #include "integration/log.h"
+#include "integration/page_view.h"
 #include "reader/display_document.h"
 #include "settings/page_fallbacks.h"
 #include "storage/tree_store.h"
@@ -11,7 +12,10 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTextBrowser>
 #include <QWebEngineView>
+
+#include <functional>
 
 namespace newsvane {
 
@@ -21,6 +25,21 @@ constexpr char kRenderedFile[] = "tmpdsp.html";
 
 QString rendered_path() {
     return QDir(tmp_folder()).filePath(QString::fromLatin1(kRenderedFile));
+}
+
+// The view prints in the background; the preview waits for the pages.
+void print_web_page(QWebEngineView* view, QPrinter* printer) {
+    QEventLoop loop;
+    QObject::connect(view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+    view->print(printer);
+    loop.exec();
+}
+
+void show_preview(QWidget* parent, const std::function<void(QPrinter*)>& paint) {
+    QPrinter printer;
+    QPrintPreviewDialog preview(&printer, parent);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, parent, paint);
+    preview.exec();
 }
 
 bool write_rendered(const QString& html) {
@@ -72,30 +91,32 @@ QWebEnginePage* DisplayPage::createWindow(WebWindowType) {
     return nullptr;
 }
 
-void show_display_document(QWebEngineView* pane) {
+void show_display_document(PageView* pane) {
     pane->stop();
     const QString html = render_display_document(display_document_path());
     if (!html.isEmpty() && write_rendered(html)) {
-        pane->setUrl(QUrl::fromLocalFile(rendered_path()));
+        pane->load(QUrl::fromLocalFile(rendered_path()));
         return;
     }
     qCDebug(lcReader) << "display document not rendered; shown as it is";
-    pane->setUrl(QUrl::fromLocalFile(display_document_path()));
+    pane->load(QUrl::fromLocalFile(display_document_path()));
 }
 
 void print_preview(QWebEngineView* view, QWidget* parent) {
     if (!view)
         return;
-    QPrinter printer;
-    QPrintPreviewDialog preview(&printer, parent);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, view, [view](QPrinter* p) {
-        // The view prints in the background; the preview waits for the pages.
-        QEventLoop loop;
-        QObject::connect(view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
-        view->print(p);
-        loop.exec();
+    show_preview(parent, [view](QPrinter* printer) { print_web_page(view, printer); });
+}
+
+void print_preview(PageView* pane, QWidget* parent) {
+    if (!pane)
+        return;
+    show_preview(parent, [pane](QPrinter* printer) {
+        if (pane->shows_web_page())
+            print_web_page(pane->web_view(), printer);
+        else
+            pane->text_view()->document()->print(printer);
     });
-    preview.exec();
 }
 
 } // namespace newsvane

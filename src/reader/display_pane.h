@@ -8,6 +8,10 @@
 class QWebEngineView;
 class QWidget;
 
+namespace newsvane {
+class PageView;
+}
+
 // The display pane ("Opis"): the rendered display document, the start page,
 // and which links leave the pane for the browser program.
 namespace newsvane {
@@ -49,9 +53,11 @@ class DisplayPage : public QWebEnginePage {
 // Renders tmp/tmpdsp.xml through the stylesheet into tmp/tmpdsp.html and
 // shows that page, reloaded from disk; when rendering fails the pane is given
 // the document itself.
-void show_display_document(QWebEngineView* pane);
+void show_display_document(PageView* pane);
 
-// A print preview of what the view shows, with no printer prompt first.
+// A print preview of what the view or the pane shows, with no printer prompt
+// first. A null view has nothing to print.
 void print_preview(QWebEngineView* view, QWidget* parent);
+void print_preview(PageView* pane, QWidget* parent);
 
 } // namespace newsvane

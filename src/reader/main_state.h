@@ -29,7 +29,7 @@ struct MainState {
     QTreeWidgetItem* wezel_przeciagany = nullptr;
     // The rows the tree was last built from.
     QList<TKanalTree> lista_drzewa;
-    // The browser of the "Strona" tab, recreated for every page.
+    // The browser of the "Strona" tab, created when the tab is first shown.
     QPointer<QWebEngineView> page_browser;
 };
 

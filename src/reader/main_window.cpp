@@ -44,7 +44,6 @@
 #include <QToolBox>
 #include <QToolButton>
 #include <QUrl>
-#include <QWebEngineView>
 
 namespace newsvane {
 

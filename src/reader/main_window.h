@@ -32,6 +32,7 @@ namespace newsvane {
 
 class ChannelTree;
 class DisplayPage;
+class PageView;
 class ItemActions;
 class ItemListModel;
 class Launcher;
@@ -116,6 +117,7 @@ class MainWindow : public QMainWindow {
     // The panes (main_window_panes.cpp).
     void dsp_sel_item();
     void go_to_strona_bledu();
+    // Goes to an address in the page pane ("Idź do strony", "Wyszukaj").
     void nawiguj_webbrowser3_tworz(const QString& address);
     void show_node_in_display_pane(int node_id);
 
@@ -155,8 +157,9 @@ class MainWindow : public QMainWindow {
     QLineEdit* search_edit() const { return search_edit_; }
     QCheckBox* search_title_check() const { return search_title_chk_; }
     QCheckBox* search_body_check() const { return search_body_chk_; }
-    QWebEngineView* display_pane() const { return display_pane_; }
-    QWebEngineView* banner() const { return banner_; }
+    PageView* display_pane() const { return display_pane_; }
+    PageView* banner() const { return banner_; }
+    // The page pane's web view; null until the "Strona" tab was first shown.
     QWebEngineView* page_browser() const;
     QLineEdit* address_edit() const { return address_edit_; }
     QList<QAction*> page_actions() const { return page_acts_; }
@@ -195,6 +198,8 @@ class MainWindow : public QMainWindow {
     void build_list_commands();
     void build_bookmark_menu();
     void wire_display_pane();
+    void wire_banner();
+    void wire_page_pane();
     void create_manual_update();
     void build_status_bar();
     void apply_icons();
@@ -219,6 +224,13 @@ class MainWindow : public QMainWindow {
     void fetch_missing_metadata(TKanalTree& row, TChannel& channel, int& channel_id);
     QString folder_ids_of_selection() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The page pane (main_window_panes.cpp): a row's page, shown with a
+    // history of its own; what waits for the "Strona" tab to be shown.
+    void show_row_page(const QString& address);
+    void ask_for_page(const QString& address, bool new_row);
+    void show_waiting_page();
+    QWebEngineView* create_page_browser();
+    bool page_tab_shown() const;
 
     QueryModule& db_;
     QStringList arguments_;
@@ -248,7 +260,7 @@ class MainWindow : public QMainWindow {
     QWidget* top_panel_ = nullptr;
     QToolBar* top_toolbar_ = nullptr;
     QList<QAction*> top_acts_;
-    QWebEngineView* banner_ = nullptr;
+    PageView* banner_ = nullptr;
     QSplitter* main_splitter_ = nullptr;
     QSplitter* right_splitter_ = nullptr;
     QWidget* nav_pane_ = nullptr;
@@ -276,11 +288,19 @@ class MainWindow : public QMainWindow {
     QMenu* grid_menu_ = nullptr;
     QList<QAction*> bookmark_acts_;
     QTabWidget* tabs_ = nullptr;
-    QWebEngineView* display_pane_ = nullptr;
-    DisplayPage* display_page_ = nullptr;
+    PageView* display_pane_ = nullptr;
     QToolButton* new_channels_btn_ = nullptr;
     QAction* new_channels_act_ = nullptr;
+    QWidget* page_tab_ = nullptr;
     QWidget* page_container_ = nullptr;
+    // The address the page pane is to show once its tab is shown; a new row's
+    // page starts a history of its own.
+    QString waiting_page_;
+    bool page_waiting_ = false;
+    bool waiting_page_new_row_ = false;
+    // A row's page clears the page pane's history when its load ends; an
+    // interrupted load that ends first leaves the clearing to the next end.
+    bool clear_page_history_ = false;
     QLineEdit* address_edit_ = nullptr;
     QList<QAction*> page_acts_;
     QLabel* status_panel_ = nullptr;

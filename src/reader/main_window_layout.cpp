@@ -2,6 +2,7 @@
 #include "reader/main_window.h"
 
 #include "integration/folders.h"
+#include "integration/page_view.h"
 #include "integration/server_addresses.h"
 #include "reader/display_pane.h"
 #include "reader/item_actions.h"
@@ -35,8 +36,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineScript>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace newsvane {
@@ -66,16 +65,6 @@ QWidget* column(QWidget* first, QWidget* second, QWidget* third = nullptr) {
     if (third)
         layout->addWidget(third);
     return box;
-}
-
-// A web view for feed text and pages: scripts off, no plug-ins.
-QWebEngineView* quiet_web_view() {
-    auto* view = new QWebEngineView;
-    QWebEngineSettings* settings = view->settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    view->setUrl(QUrl(QStringLiteral("about:blank")));
-    return view;
 }
 
 } // namespace
@@ -170,13 +159,9 @@ QWidget* MainWindow::build_top_panel() {
     widok->setPopupMode(QToolButton::InstantPopup);
     top_acts_.append(top_toolbar_->addWidget(widok));
 
-    banner_ = new QWebEngineView;
+    banner_ = new PageView;
     banner_->setFixedWidth(kBannerWidth);
-    connect(banner_, &QWebEngineView::loadFinished, this, [this] {
-        banner_->page()->runJavaScript(QStringLiteral("document.body.style.overflowX='hidden';"
-                                                      "document.body.style.overflowY='hidden';"),
-                                       QWebEngineScript::ApplicationWorld);
-    });
+    wire_banner();
 
     auto* panel = new QWidget;
     panel->setFixedHeight(kTopPanelHeight);
@@ -368,7 +353,12 @@ QWidget* MainWindow::build_filter_row() {
 QWidget* MainWindow::build_display_tabs() {
     tabs_ = new QTabWidget;
     tabs_->addTab(build_description_tab(), QStringLiteral("Opis"));
-    tabs_->addTab(build_page_tab(), QStringLiteral("Strona"));
+    page_tab_ = build_page_tab();
+    tabs_->addTab(page_tab_, QStringLiteral("Strona"));
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+        if (page_tab_shown())
+            show_waiting_page();
+    });
     return tabs_;
 }
 
@@ -383,7 +373,7 @@ QWidget* MainWindow::build_description_tab() {
     connect(new_channels_btn_, &QToolButton::clicked, this, [this] { dodaj_kanal(); });
     new_channels_act_ = bar->addWidget(new_channels_btn_);
     new_channels_act_->setVisible(false);
-    display_pane_ = quiet_web_view();
+    display_pane_ = new PageView;
     wire_display_pane();
     return column(bar, display_pane_);
 }

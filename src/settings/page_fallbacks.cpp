@@ -2,9 +2,8 @@
 
 #include "integration/folders.h"
 #include "integration/log.h"
+#include "integration/page_view.h"
 #include "integration/server_addresses.h"
-
-#include <QWebEngineView>
 
 namespace newsvane {
 
@@ -24,14 +23,13 @@ bool usable(const QUrl& url) {
 
 // After each completed navigation of the view: a page without the expected
 // title is replaced by the local page, unless the view already shows the
-// local page, so a missing local file ends in the view's own error page
-// instead of an endless reload.
-void guard(QWebEngineView* view, const QString& title, const QUrl& local,
-           std::function<bool()> active) {
+// local page, so a missing local file ends in an empty pane instead of an
+// endless reload.
+void guard(PageView* view, const QString& title, const QUrl& local, std::function<bool()> active) {
     if (view->property(kGuardProperty).toBool())
         return;
     view->setProperty(kGuardProperty, true);
-    QObject::connect(view, &QWebEngineView::loadFinished, view,
+    QObject::connect(view, &PageView::loadFinished, view,
                      [view, title, local, active = std::move(active)](bool) {
                          if (active && !active())
                              return;
@@ -60,19 +58,19 @@ QUrl local_start_page_url() {
     return QUrl::fromLocalFile(tmp_installation_file(QStringLiteral("start.html")));
 }
 
-void laduj_reklamy_uaktualnienia(QWebEngineView* banner) {
+void laduj_reklamy_uaktualnienia(PageView* banner) {
     const QUrl local = local_banner_url();
     guard(banner, QLatin1String(kBannerTitle), local, {});
     const QUrl address = banner_address();
     banner->load(usable(address) ? address : local);
 }
 
-void load_start_page(QWebEngineView* pane) {
+void load_start_page(PageView* pane) {
     const QUrl address = start_page_address();
     pane->load(usable(address) ? address : local_start_page_url());
 }
 
-void watch_start_page(QWebEngineView* pane, std::function<bool()> showing_start_row) {
+void watch_start_page(PageView* pane, std::function<bool()> showing_start_row) {
     guard(pane, QLatin1String(kStartPageTitle), local_start_page_url(),
           std::move(showing_start_row));
 }

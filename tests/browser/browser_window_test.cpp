@@ -1,4 +1,5 @@
 #include "browser/browser_window.h"
+#include "integration/page_view.h"
 #include "integration/settings_file.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
@@ -27,8 +28,8 @@ struct Shown {
     }
 };
 
-bool wait_loaded(QWebEngineView* view) {
-    QSignalSpy spy(view, &QWebEngineView::loadFinished);
+template <class View> bool wait_loaded(View* view) {
+    QSignalSpy spy(view, &View::loadFinished);
     return spy.wait(10000);
 }
 
@@ -52,6 +53,7 @@ TEST(BrowserWindow, WithoutArgumentsWarnsOnceLocksTheBoxAndLoadsNoPage) {
     EXPECT_EQ(window.windowTitle(), "NewsvaneDsp");
     ASSERT_TRUE(wait_loaded(window.banner_pane()));
     EXPECT_EQ(window.banner_pane()->title(), "reklamarss");
+    EXPECT_FALSE(window.banner_pane()->web_view()) << "the local banner needs no web engine";
 }
 
 TEST(BrowserWindow, WrongTokenLoadsNothingFromTheArguments) {

@@ -1,6 +1,7 @@
 #include "item_list_support.h"
 
 #include "integration/folders.h"
+#include "integration/page_view.h"
 #include "integration/page_window.h"
 #include "integration/server_addresses.h"
 #include "integration/settings_file.h"
@@ -20,8 +21,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
-#include <QWebEngineScript>
+#include <QTest>
+#include <QTextBlock>
+#include <QWebEngineHistory>
 #include <QWebEngineView>
 
 namespace newsvane::test {
@@ -391,28 +396,48 @@ TEST(DisplayLinkRulesTest, TheLocalStartPageIsKnownInEveryForm) {
     EXPECT_FALSE(is_start_page("http://127.0.0.1/start"));
 }
 
+// Clicks the first link of the document the text browser shows, as a user
+// would; false when it holds none.
+bool click_first_link(QTextBrowser* view) {
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            if (!fragment.fragment().charFormat().isAnchor())
+                continue;
+            QTextCursor cursor(view->document());
+            cursor.setPosition(fragment.fragment().position() + 1);
+            view->ensureCursorVisible();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->cursorRect(cursor).center());
+            return true;
+        }
+    return false;
+}
+
 TEST_F(ItemListTest, DisplayPaneShowsTheDocumentAndSendsItsLinksOutside) {
     HttpServer server;
     server.start();
     const int channel = add_channel("Linki", 1);
     store(channel_id_of(channel), "Łącze", "opis", server.url("/x"));
     window->dsp_tree();
+    window->show();
     load(channel);
-    QWebEngineView* pane = window->display_pane();
+    PageView* pane = window->display_pane();
     ASSERT_TRUE(wait_until([&] { return pane->title() == "Linki"; }, 15000))
         << pane->title().toStdString();
     EXPECT_TRUE(is_display_document(pane->url()));
+    EXPECT_FALSE(pane->web_view()) << "a local document needs no web engine";
 
     // A click on the first link of the rendered document: the channel's own.
-    pane->page()->runJavaScript("document.querySelector('a').click();",
-                                QWebEngineScript::ApplicationWorld);
+    ASSERT_TRUE(click_first_link(pane->text_view()));
     ASSERT_TRUE(wait_until([&] { return !launcher.pages.isEmpty(); }, 15000));
     EXPECT_EQ(launcher.pages.first().address, "http://127.0.0.1/Linki");
     EXPECT_EQ(launcher.pages.first().caption, "Newsvane");
     EXPECT_TRUE(is_display_document(pane->url()));
+    EXPECT_EQ(server.request_count(), 0);
 
     load(kTreeStartId);
     ASSERT_TRUE(wait_until([&] { return pane->title() == "opisvane"; }, 15000));
+    EXPECT_FALSE(pane->web_view());
 }
 
 TEST_F(ItemListTest, PagePaneShowsTheItemsAddress) {
@@ -430,6 +455,7 @@ TEST_F(ItemListTest, PagePaneShowsTheItemsAddress) {
     window->dsp_tree();
     load(channel);
     ItemListModel* model = window->items_model();
+    window->display_tabs()->setCurrentIndex(1);
 
     const struct {
         int id;
@@ -470,6 +496,72 @@ TEST_F(ItemListTest, PagePaneShowsTheItemsAddress) {
     window->dsp_sel_item();
     EXPECT_TRUE(window->page_browser()->url().toString().endsWith("brak_newsow_html1.html"))
         << "an empty grid shows the error page";
+}
+
+// The page pane has one web view, created when its tab is first shown; each
+// row starts a history of its own, so "Poprzednia" stays within the row's
+// pages.
+TEST_F(ItemListTest, PagePaneKeepsOneViewAndEachRowItsOwnHistory) {
+    HttpServer server;
+    server.raw().Get(
+        R"(/strona(\d))", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content("<html><head><title>Strona " + request.matches[1].str() +
+                                     "</title></head><body>x</body></html>",
+                                 "text/html");
+        });
+    server.start();
+    const int channel = add_channel("Strony", 1);
+    int ids[3];
+    for (int n = 0; n < 3; ++n)
+        ids[n] = store(channel_id_of(channel), QStringLiteral("Wiadomość %1").arg(n), {},
+                       server.url(QStringLiteral("/strona%1").arg(n)));
+    // The start-up timer would select the start row while the pages load.
+    window->timer5().stop();
+    window->dsp_tree();
+    load(channel);
+    ItemListModel* model = window->items_model();
+    set_current_row(model->row_of(ids[0]));
+    window->dsp_sel_item();
+    EXPECT_FALSE(window->page_browser()) << "no web view before the tab is shown";
+    EXPECT_EQ(server.request_count(), 0);
+
+    window->display_tabs()->setCurrentIndex(1);
+    QWebEngineView* view = window->page_browser();
+    ASSERT_TRUE(view);
+    QSignalSpy loads(view, &QWebEngineView::loadFinished);
+    // Shows row n's page and waits until its load has ended.
+    const auto show_row = [&](int n, bool select = true) {
+        if (select) {
+            set_current_row(model->row_of(ids[n]));
+            window->timer1().stop(); // the row is shown at once, below
+            window->dsp_sel_item();
+        }
+        return wait_until(
+            [&] {
+                return view->title() == QStringLiteral("Strona %1").arg(n) && loads.count() > 0 &&
+                       loads.last().first().toBool();
+            },
+            15000);
+    };
+    ASSERT_TRUE(show_row(0, false));
+    // Within a row the history is kept: "Idź do strony", then back.
+    window->address_edit()->setText(server.url("/strona2"));
+    window->page_actions().first()->trigger();
+    ASSERT_TRUE(wait_until([&] { return view->title() == "Strona 2"; }, 15000));
+    EXPECT_TRUE(view->history()->canGoBack());
+
+    for (const int n : {1, 2, 0}) {
+        SCOPED_TRACE(n);
+        loads.clear();
+        ASSERT_TRUE(show_row(n)) << view->url().toString().toStdString() << " "
+                                 << view->title().toStdString() << " "
+                                 << window->address_edit()->text().toStdString();
+        EXPECT_EQ(window->page_browser(), view);
+        EXPECT_FALSE(view->history()->canGoBack());
+        window->page_actions().at(1)->trigger(); // "Poprzednia"
+        QTest::qWait(300);
+        EXPECT_EQ(view->title(), QStringLiteral("Strona %1").arg(n));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "reader_fixture.h"
 
 #include "integration/folders.h"
+#include "integration/page_view.h"
 #include "integration/settings_file.h"
 #include "integration/system_network.h"
 #include "reader/icons.h"
@@ -216,7 +217,7 @@ TEST_F(MainWindowTest, OpensCentredAndReloadsTheBannerWhenShown) {
     open_window();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE((window->geometry().center() - screen.center()).manhattanLength(), 2);
-    QSignalSpy loads(window->banner(), &QWebEngineView::loadFinished);
+    QSignalSpy loads(window->banner(), &PageView::loadFinished);
     window->show();
     ASSERT_TRUE(wait_until([&] { return loads.count() > 0; }));
     // The loads of creation and first showing have settled.
@@ -225,6 +226,9 @@ TEST_F(MainWindowTest, OpensCentredAndReloadsTheBannerWhenShown) {
     window->hide();
     window->show();
     EXPECT_TRUE(wait_until([&] { return loads.count() > before; })) << before;
+    // The local banner and start page need no web engine: no web view exists.
+    EXPECT_EQ(window->banner()->title(), QStringLiteral("reklamarss"));
+    EXPECT_TRUE(window->findChildren<QWebEngineView*>().isEmpty());
 }
 
 TEST_F(MainWindowTest, NewChannelsButtonFollowsTheCatalogMarks) {
