@@ -8,6 +8,8 @@ namespace newsvane {
 
 LocalDocumentView::LocalDocumentView(QWidget* parent) : QTextBrowser(parent) {
     setFrameShape(QFrame::NoFrame);
+    // The pages set their own margins, as they do in a web view.
+    document()->setDocumentMargin(0);
     setOpenLinks(false);
     setOpenExternalLinks(false);
 }
