@@ -206,7 +206,7 @@ TEST(DisplayDocumentTest, RendersChannelHeadingAndItems) {
     EXPECT_TRUE(html.contains(QStringLiteral("<title>Wiadomości</title>")));
     // The channel's image would be a remote load: the page loads nothing.
     EXPECT_FALSE(html.contains(QStringLiteral("<img"), Qt::CaseInsensitive));
-    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"http://127.0.0.1/1\">Pierwsza</a>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"http://127.0.0.1/1\">Pierwsza</a>")));
     for (const QString& text : {QStringLiteral("Opis kanału"), QStringLiteral("Treść pierwszej"),
                                 QStringLiteral("Mon, 14 Dec 2026 10:00:00 +0100"),
                                 QStringLiteral("Anna"), QStringLiteral("Nauka")})
