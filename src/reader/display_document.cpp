@@ -167,7 +167,7 @@ void zapisz_tmpdsp(const TChannel& channel, const QList<TItem>& items) {
                             << file.errorString();
         return;
     }
-    file.write(display_document_text(channel, items).toUtf8());
+    file.write(display_document_text(channel, items.mid(0, kDisplayDocumentItems)).toUtf8());
     if (!file.commit())
         qCWarning(lcReader) << "cannot write the display document" << file.fileName()
                             << file.errorString();

@@ -1,9 +1,16 @@
 #include "reader/item_list_model.h"
 
 #include "feeds/text_cleanup.h"
+#include "integration/log.h"
+#include "storage/item_store.h"
 #include "storage/query_module.h"
+#include "storage/sql_error.h"
 
 #include <QFont>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <cstdlib>
 
 namespace newsvane {
 
@@ -11,11 +18,29 @@ namespace {
 
 constexpr int kDescriptionShown = 500;
 
+QString placeholders(qsizetype count) {
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
 QString date_text(const QDateTime& time) {
     return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
 }
 
 } // namespace
+
+QString like_prefix_pattern(const QString& text) {
+    QString pattern;
+    pattern.reserve(text.size() + 1);
+    for (QChar c : text) {
+        if (c == QLatin1Char(kLikeEscape) || c == u'%' || c == u'_')
+            pattern.append(QLatin1Char(kLikeEscape));
+        pattern.append(c);
+    }
+    return pattern + QLatin1Char('%');
+}
 
 QString column_field(int column) {
     static const char* const fields[] = {"",
@@ -41,112 +66,230 @@ void ItemListModel::set_icons(const ImageList& bookmarks, const ImageList& read_
 
 void ItemListModel::set_description_colour(const QColor& colour) {
     description_colour_ = colour;
-    if (!visible_.isEmpty())
+    if (!ids_.isEmpty())
         emit dataChanged(index(0, kColumnDescription), index(rowCount() - 1, kColumnDescription));
 }
 
 void ItemListModel::set_description_background(const QColor& colour) {
     description_background_ = colour;
-    if (!visible_.isEmpty())
+    if (!ids_.isEmpty())
         emit dataChanged(index(0, kColumnDescription), index(rowCount() - 1, kColumnDescription));
 }
 
-void ItemListModel::set_items(const QList<TItem>& items, const QString& table) {
+void ItemListModel::list(const ItemQuery& query, const QString& order) {
     beginResetModel();
-    rows_.clear();
-    rows_.reserve(items.size());
-    for (const TItem& item : items) {
-        QString plain = strip_markup(item.item_description).simplified();
-        if (plain.size() > kDescriptionShown)
-            plain = plain.left(kDescriptionShown) + QStringLiteral("…");
-        rows_.append({item, plain, false});
+    query_ = query;
+    order_ = order;
+    table_ = query.table;
+    ticked_.clear();
+    pages_.clear();
+    ids_.clear();
+    try {
+        ids_ = read_ids(true, 0);
+    } catch (const SqlError&) {
+        query_.reset();
+        endResetModel();
+        throw;
     }
-    table_ = table;
     open_ = true;
-    apply_filter();
     endResetModel();
 }
 
 void ItemListModel::clear() {
     beginResetModel();
-    rows_.clear();
-    visible_.clear();
+    query_.reset();
+    ids_.clear();
+    ticked_.clear();
+    pages_.clear();
     endResetModel();
 }
 
 void ItemListModel::set_filter(FilterField field, const QString& text) {
-    beginResetModel();
     filter_field_ = field;
     filter_text_ = text.trimmed();
-    apply_filter();
+    if (query_)
+        requery();
+}
+
+void ItemListModel::requery() {
+    beginResetModel();
+    pages_.clear();
+    try {
+        ids_ = read_ids(true, 0);
+    } catch (const SqlError& error) {
+        qCWarning(lcReader) << "item list not filtered:" << error.what();
+        ids_.clear();
+    }
     endResetModel();
 }
 
-void ItemListModel::apply_filter() {
-    visible_.clear();
-    for (int i = 0; i < rows_.size(); ++i) {
-        const Row& row = rows_[i];
-        const QString& value =
-            filter_field_ == FilterField::title ? row.item.item_title : row.plain_description;
-        if (filter_text_.isEmpty() || value.startsWith(filter_text_, Qt::CaseInsensitive))
-            visible_.append(i);
+// " AND <column> begins with the text" with the pattern bound; empty without a filter.
+QString ItemListModel::filter_condition(QVariantList& values) const {
+    if (filter_text_.isEmpty())
+        return {};
+    const QString column = filter_field_ == FilterField::title ? QStringLiteral("item_title")
+                                                               : QStringLiteral("item_description");
+    values << like_prefix_pattern(filter_text_);
+    return QStringLiteral(" AND ") + db_.dialect().search_like(column) +
+           QStringLiteral(" ESCAPE '") + QChar(kLikeEscape) + QStringLiteral("' ");
+}
+
+// The ids of the query's rows in order; limit 0 reads them all.
+QList<int> ItemListModel::read_ids(bool filtered, int limit) const {
+    ItemQuery query = *query_;
+    if (query.where.isEmpty())
+        query.where = QStringLiteral("1=1 ");
+    if (filtered)
+        query.where += filter_condition(query.values);
+    QString sql = item_select(query, query.table + QStringLiteral(".item_id")) + order_;
+    if (limit > 0)
+        sql += QStringLiteral(" LIMIT ") + QString::number(limit);
+    QSqlQuery result = db_.open_query(sql, query.values, true);
+    QList<int> ids;
+    while (result.next())
+        ids.append(result.value(0).toInt());
+    return ids;
+}
+
+// Whole rows of the given ids in the order of ids; an id whose row is gone
+// gives an empty item with that id.
+QList<TItem> ItemListModel::read_items(const QList<int>& ids) const {
+    QHash<int, TItem> by_id;
+    for (qsizetype first = 0; first < ids.size(); first += kPageRows) {
+        const QList<int> part = ids.mid(first, kPageRows);
+        ItemQuery query{table_ + QStringLiteral(".item_id in (") + placeholders(part.size()) +
+                            QStringLiteral(")"),
+                        {},
+                        table_};
+        for (int id : part)
+            query.values << id;
+        QList<TItem> loaded;
+        load_items_by_sql(db_, loaded, item_select(query, QStringLiteral("*")), query.values);
+        for (TItem& item : loaded)
+            by_id.insert(item.item_id, std::move(item));
+    }
+    QList<TItem> items;
+    items.reserve(ids.size());
+    for (int id : ids) {
+        TItem item = by_id.value(id);
+        item.item_id = id;
+        items.append(std::move(item));
+    }
+    return items;
+}
+
+// Reads a page into memory. A page the engine refuses holds empty rows, so
+// the grid still has a row for every id.
+void ItemListModel::load_page(int page) const {
+    const QList<int> ids = ids_.mid(qsizetype(page) * kPageRows, kPageRows);
+    QList<TItem> items;
+    try {
+        items = read_items(ids);
+    } catch (const SqlError& error) {
+        qCWarning(lcReader) << "item rows not read:" << error.what();
+        for (int id : ids) {
+            TItem empty;
+            empty.item_id = id;
+            items.append(empty);
+        }
+    }
+    // The page farthest from this one makes room.
+    while (pages_.size() >= kCachedPages) {
+        int farthest = pages_.begin().key();
+        for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+            if (std::abs(it.key() - page) > std::abs(farthest - page))
+                farthest = it.key();
+        }
+        pages_.remove(farthest);
+    }
+    QList<Row>& rows = pages_[page];
+    rows.reserve(items.size());
+    for (TItem& item : items) {
+        QString plain = strip_markup(item.item_description).simplified();
+        if (plain.size() > kDescriptionShown)
+            plain = plain.left(kDescriptionShown) + QStringLiteral("…");
+        rows.append({std::move(item), plain});
     }
 }
 
-const TItem& ItemListModel::item(int row) const {
-    return rows_[visible_.at(row)].item;
+const ItemListModel::Row& ItemListModel::row_at(int row) const {
+    const int page = row / kPageRows;
+    if (!pages_.contains(page))
+        load_page(page);
+    return pages_[page][row % kPageRows];
+}
+
+ItemListModel::Row* ItemListModel::cached_row(int row) {
+    auto it = pages_.find(row / kPageRows);
+    return it == pages_.end() ? nullptr : &(*it)[row % kPageRows];
+}
+
+TItem ItemListModel::item(int row) const {
+    return row_at(row).item;
 }
 
 int ItemListModel::row_of(int item_id) const {
-    for (int row = 0; row < visible_.size(); ++row) {
-        if (rows_[visible_[row]].item.item_id == item_id)
-            return row;
+    return int(ids_.indexOf(item_id));
+}
+
+QList<TItem> ItemListModel::leading_items(int count) const {
+    if (!query_)
+        return {};
+    try {
+        return read_items(filter_text_.isEmpty() ? ids_.mid(0, count) : read_ids(false, count));
+    } catch (const SqlError& error) {
+        qCWarning(lcReader) << "item rows not read:" << error.what();
+        return {};
     }
-    return -1;
 }
 
 bool ItemListModel::is_ticked(int row) const {
-    return rows_[visible_.at(row)].ticked;
+    return ticked_.contains(ids_.at(row));
 }
 
 void ItemListModel::set_ticked(int row, bool ticked) {
-    rows_[visible_.at(row)].ticked = ticked;
+    if (ticked)
+        ticked_.insert(ids_.at(row));
+    else
+        ticked_.remove(ids_.at(row));
     emit dataChanged(index(row, kColumnTick), index(row, kColumnTick), {Qt::CheckStateRole});
 }
 
 void ItemListModel::tick_all(bool ticked) {
-    for (int i : visible_)
-        rows_[i].ticked = ticked;
-    if (!visible_.isEmpty())
+    if (ticked)
+        ticked_ = QSet<int>(ids_.begin(), ids_.end());
+    else
+        ticked_.clear();
+    if (!ids_.isEmpty())
         emit dataChanged(index(0, kColumnTick), index(rowCount() - 1, kColumnTick),
                          {Qt::CheckStateRole});
 }
 
 QList<int> ItemListModel::ticked_rows() const {
     QList<int> result;
-    for (int row = 0; row < visible_.size(); ++row) {
-        if (rows_[visible_[row]].ticked)
+    if (ticked_.isEmpty())
+        return result;
+    for (int row = 0; row < ids_.size(); ++row) {
+        if (ticked_.contains(ids_[row]))
             result.append(row);
     }
     return result;
 }
 
 bool ItemListModel::store_flag(int row, const char* column, int value) {
-    if (row < 0 || row >= visible_.size())
+    if (row < 0 || row >= ids_.size())
         return false;
-    TItem& item = rows_[visible_[row]].item;
     // The table name is one of two constants, never outside text.
     const QString sql = QStringLiteral("UPDATE ") + table_ + QStringLiteral(" set ") +
                         QLatin1String(column) + QStringLiteral("=? where item_id=?");
-    if (db_.exec_sql(sql, {value, item.item_id}) < 0)
-        return false;
-    return true;
+    return db_.exec_sql(sql, {value, ids_[row]}) >= 0;
 }
 
 bool ItemListModel::set_read(int row, int value) {
     if (!store_flag(row, "item_przeczytana", value))
         return false;
-    rows_[visible_[row]].item.item_przeczytana = value;
+    if (Row* cached = cached_row(row))
+        cached->item.item_przeczytana = value;
     emit dataChanged(index(row, kColumnRead), index(row, kColumnRead));
     return true;
 }
@@ -154,13 +297,14 @@ bool ItemListModel::set_read(int row, int value) {
 bool ItemListModel::set_bookmark(int row, int value) {
     if (!store_flag(row, "item_zakladka", value))
         return false;
-    rows_[visible_[row]].item.item_zakladka = value;
+    if (Row* cached = cached_row(row))
+        cached->item.item_zakladka = value;
     emit dataChanged(index(row, kColumnBookmark), index(row, kColumnBookmark));
     return true;
 }
 
 int ItemListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(visible_.size());
+    return parent.isValid() ? 0 : static_cast<int>(ids_.size());
 }
 
 int ItemListModel::columnCount(const QModelIndex& parent) const {
@@ -185,23 +329,29 @@ QVariant ItemListModel::display(const Row& row, int column) const {
 }
 
 QVariant ItemListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= visible_.size())
+    if (!index.isValid() || index.row() >= ids_.size())
         return QVariant();
-    const Row& row = rows_[visible_[index.row()]];
     const int column = index.column();
-    switch (role) {
-    case Qt::DisplayRole:
-        return display(row, column);
-    case Qt::CheckStateRole:
+    if (role == Qt::CheckStateRole) {
         if (column == kColumnTick)
-            return row.ticked ? Qt::Checked : Qt::Unchecked;
+            return is_ticked(index.row()) ? Qt::Checked : Qt::Unchecked;
         return QVariant();
-    case Qt::DecorationRole:
-        if (column == kColumnBookmark)
-            return icon_at(bookmark_icons_, row.item.item_zakladka);
-        if (column == kColumnRead)
-            return icon_at(read_icons_, row.item.item_przeczytana != 0 ? 1 : 0);
-        return QVariant();
+    }
+    if (role != Qt::DisplayRole && role != Qt::DecorationRole)
+        return styling(column, role);
+    const Row& row = row_at(index.row());
+    if (role == Qt::DisplayRole)
+        return display(row, column);
+    if (column == kColumnBookmark)
+        return icon_at(bookmark_icons_, row.item.item_zakladka);
+    if (column == kColumnRead)
+        return icon_at(read_icons_, row.item.item_przeczytana != 0 ? 1 : 0);
+    return QVariant();
+}
+
+// The font and colours of a column, the same on every row.
+QVariant ItemListModel::styling(int column, int role) const {
+    switch (role) {
     case Qt::FontRole:
         if (column == kColumnTitle || column == kColumnDescription) {
             QFont font;

@@ -2,10 +2,13 @@
 
 #include "feeds/records.h"
 #include "reader/icons.h"
+#include "reader/item_query.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 namespace newsvane {
@@ -28,13 +31,22 @@ enum ItemColumn {
 // The field a column shows; empty for the tick column.
 QString column_field(int column);
 
+// The escape character of the quick filter's LIKE pattern.
+inline constexpr char kLikeEscape = '!';
+
+// A LIKE pattern for rows that begin with text: the text's own wildcards
+// (% and _) and the escape character escaped, then "%".
+QString like_prefix_pattern(const QString& text);
+
 // What the quick filter compares.
 enum class FilterField { title, description };
 
 // The rows of the item grid: the items of the last list query with their
-// channel's title, a tick per row, and a quick filter over the loaded rows.
-// Read marks and bookmarks are written to the table the rows came from
-// (tb_item, or the search copy tb_itemseek).
+// channel's title, a tick per row, and a quick filter that the list query
+// applies. The list query reads only the ordered item ids; whole rows are read
+// by id, a page at a time, when they are shown or asked for, and only a few
+// pages stay in memory. Read marks and bookmarks are written to the table the
+// rows came from (tb_item, or the search copy tb_itemseek).
 class ItemListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -45,19 +57,24 @@ class ItemListModel : public QAbstractTableModel {
     // No colour: the description column takes the grid's row stripes.
     void set_description_background(const QColor& colour);
 
-    // Replaces the rows; ticks are cleared, the filter stays.
-    void set_items(const QList<TItem>& items, const QString& table);
+    // Lists the query's rows in the order of the ORDER BY clause; ticks are
+    // cleared, the filter stays. Throws SqlError when the engine refuses it.
+    void list(const ItemQuery& query, const QString& order);
     void clear();
     // False until the first successful load (a closed dataset).
     bool is_open() const { return open_; }
     void set_open(bool open) { open_ = open; }
     const QString& table() const { return table_; }
 
-    // Rows that begin with text (letter case ignored); an empty text shows all.
+    // Rows that begin with text (letter case and diacritics ignored, as the
+    // search compares); an empty text shows all. The list is read again.
     void set_filter(FilterField field, const QString& text);
 
-    const TItem& item(int row) const;
+    TItem item(int row) const;
     int row_of(int item_id) const;
+    // The first count rows of the list as the query gives them, the quick
+    // filter not applied.
+    QList<TItem> leading_items(int count) const;
 
     bool is_ticked(int row) const;
     void set_ticked(int row, bool ticked);
@@ -76,19 +93,32 @@ class ItemListModel : public QAbstractTableModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // Rows one page holds, and the pages kept in memory at most.
+    static constexpr int kPageRows = 200;
+    static constexpr int kCachedPages = 8;
+
   private:
     struct Row {
         TItem item;
         QString plain_description;
-        bool ticked = false;
     };
     bool store_flag(int row, const char* column, int value);
-    void apply_filter();
+    QString filter_condition(QVariantList& values) const;
+    QList<int> read_ids(bool filtered, int limit) const;
+    QList<TItem> read_items(const QList<int>& ids) const;
+    void requery();
+    const Row& row_at(int row) const;
+    Row* cached_row(int row);
+    void load_page(int page) const;
     QVariant display(const Row& row, int column) const;
+    QVariant styling(int column, int role) const;
 
     QueryModule& db_;
-    QList<Row> rows_;
-    QList<int> visible_; // indexes into rows_
+    std::optional<ItemQuery> query_;
+    QString order_;
+    QList<int> ids_; // the listed item ids in grid order
+    QSet<int> ticked_;
+    mutable QHash<int, QList<Row>> pages_; // page number -> its rows
     QString table_;
     bool open_ = false;
     FilterField filter_field_ = FilterField::title;

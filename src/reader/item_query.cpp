@@ -9,9 +9,6 @@ namespace newsvane {
 
 namespace {
 
-const QString kJoinItems = QStringLiteral(
-    "select * from tb_item  left join tb_channel on tb_channel.chnl_id=tb_item.item_chanel_id ");
-
 QString placeholders(qsizetype count) {
     QStringList marks;
     for (qsizetype i = 0; i < count; ++i)
@@ -21,9 +18,9 @@ QString placeholders(qsizetype count) {
 
 ItemQuery channel_query(const ItemQueryInput& input) {
     ItemQuery query;
-    query.sql = kJoinItems + QStringLiteral(" where item_chanel_id=? ");
+    query.where = QStringLiteral("item_chanel_id=? ");
     query.values << input.channel_id;
-    query.sql += download_date_fragment(input.from, input.to, query.values);
+    query.where += download_date_fragment(input.from, input.to, query.values);
     return query;
 }
 
@@ -31,13 +28,12 @@ ItemQuery folder_query(const ItemQueryInput& input) {
     ItemQuery query;
     // An empty list still needs a value: no node has the id 0.
     const QList<int> ids = input.folder_ids.isEmpty() ? QList<int>{0} : input.folder_ids;
-    query.sql = kJoinItems +
-                QStringLiteral(" where tb_item.item_chanel_id in(select kanal_channel_id from "
-                               "tb_kanaltree where tb_kanaltree.kanal_parent in (") +
-                placeholders(ids.size()) + QStringLiteral(")) ");
+    query.where = QStringLiteral("tb_item.item_chanel_id in(select kanal_channel_id from "
+                                 "tb_kanaltree where tb_kanaltree.kanal_parent in (") +
+                  placeholders(ids.size()) + QStringLiteral(")) ");
     for (int id : ids)
         query.values << id;
-    query.sql += download_date_fragment(input.from, input.to, query.values);
+    query.where += download_date_fragment(input.from, input.to, query.values);
     return query;
 }
 
@@ -49,19 +45,26 @@ QString download_date_fragment(const QDate& from, const QDate& to, QVariantList&
     return QStringLiteral(" AND tb_item.item_pobrano BETWEEN ? AND ? ");
 }
 
+QString item_select(const ItemQuery& query, const QString& columns) {
+    // The table is one of two constants, never outside text.
+    QString sql = QStringLiteral("select ") + columns + QStringLiteral(" from ") + query.table +
+                  QStringLiteral(" left join tb_channel on tb_channel.chnl_id=") + query.table +
+                  QStringLiteral(".item_chanel_id ");
+    if (!query.where.isEmpty())
+        sql += QStringLiteral(" where ") + query.where;
+    return sql;
+}
+
 std::optional<ItemQuery> base_item_query(const ItemQueryInput& input) {
     switch (input.row.kanal_id) {
     case kTreeBookmarksId:
-        return ItemQuery{kJoinItems + QStringLiteral("  where  item_zakladka<>0  "), {}};
+        return ItemQuery{QStringLiteral("item_zakladka<>0 "), {}};
     case kTreeSearchId:
-        return ItemQuery{QStringLiteral("select * from tb_itemseek  left join tb_channel on "
-                                        "tb_channel.chnl_id=tb_itemseek.item_chanel_id "),
-                         {},
-                         QString::fromLatin1(kSearchTable)};
+        return ItemQuery{{}, {}, QString::fromLatin1(kSearchTable)};
     case kTreeStartId:
-        return ItemQuery{kJoinItems + QStringLiteral(" where item_chanel_id=?"), {-1}};
+        return ItemQuery{QStringLiteral("item_chanel_id=? "), {-1}};
     case kTreeHunterId:
-        return ItemQuery{kJoinItems + QStringLiteral("  where  item_lowca<>0  "), {}};
+        return ItemQuery{QStringLiteral("item_lowca<>0 "), {}};
     default:
         break;
     }

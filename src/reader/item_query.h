@@ -17,12 +17,17 @@ namespace newsvane {
 inline constexpr char kItemTable[] = "tb_item";
 inline constexpr char kSearchTable[] = "tb_itemseek";
 
-// A base SELECT with its bound values and the table its item rows come from.
+// The rows a node lists: the condition on the item table (empty: every row),
+// its bound values and the table the item rows come from.
 struct ItemQuery {
-    QString sql;
+    QString where;
     QVariantList values;
     QString table = QString::fromLatin1(kItemTable);
 };
+
+// "select <columns> from <table> left join tb_channel ... [where ...]": the
+// query's rows joined with their channel, without an ORDER BY.
+QString item_select(const ItemQuery& query, const QString& columns);
 
 // What the base query of a node is built from.
 struct ItemQueryInput {
@@ -33,7 +38,7 @@ struct ItemQueryInput {
     QDate to;              // "Do:"
 };
 
-// The base query of a node; none for a node that lists nothing of its own
+// The rows of a node; none for a node that lists nothing of its own
 // (then the grid keeps what it shows).
 std::optional<ItemQuery> base_item_query(const ItemQueryInput& input);
 

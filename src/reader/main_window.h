@@ -102,8 +102,9 @@ class MainWindow : public QMainWindow {
     // The item list (main_window_list.cpp).
     // Loads the selected node into the grid and the display pane.
     void pobierz_dane_dla_kanalu();
-    // Runs a base query with the sort clause in the grid; a failing query
-    // leaves the grid empty. Returns the rows loaded.
+    // Lists a node's rows in the grid with the sort clause; a failing query
+    // leaves the grid empty. Returns the rows of the display document: the
+    // first ones of the list, the quick filter not applied.
     QList<TItem> get_item_sql(const ItemQuery& query);
     // A click on a column title: moves its sort marker on and reloads.
     void ustal_sortowanie(int column);

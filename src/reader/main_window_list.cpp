@@ -115,20 +115,18 @@ void MainWindow::pobierz_dane_dla_kanalu() {
 }
 
 QList<TItem> MainWindow::get_item_sql(const ItemQuery& query) {
-    QList<TItem> items;
     items_model_->set_open(false);
     try {
-        load_items_by_sql(db_, items, query.sql + state_.klauzula_sortowania, query.values);
+        items_model_->list(query, state_.klauzula_sortowania);
     } catch (const SqlError& error) {
         qCDebug(lcReader) << "item list not loaded:" << error.what();
         items_model_->clear();
         return {};
     }
-    items_model_->set_items(items, query.table);
     // The first row becomes current, as an opened list starts there.
     if (items_model_->rowCount() > 0)
         grid_->setCurrentIndex(items_model_->index(0, kColumnTitle));
-    return items;
+    return items_model_->leading_items(kDisplayDocumentItems);
 }
 
 void MainWindow::ustal_sortowanie(int column) {

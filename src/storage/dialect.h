@@ -12,6 +12,23 @@ namespace newsvane {
 
 enum class Engine { sqlite, mysql };
 
+// An index of tb_item. A flag index serves "column<>0": it is built over the
+// rows whose flag is set where the engine allows that, since most rows have it
+// cleared.
+struct ItemIndex {
+    const char* name;
+    const char* columns;
+    bool flag = false;
+};
+
+// The indexes of the item list's queries: a channel's items within the
+// download dates, bookmarked items, the hunter's finds.
+inline constexpr ItemIndex kItemListIndexes[] = {
+    {"item_chanel_pobrano_idx", "item_chanel_id, item_pobrano"},
+    {"item_zakladka_idx", "item_zakladka", true},
+    {"item_lowca_idx", "item_lowca", true},
+};
+
 class SqlDialect {
   public:
     virtual ~SqlDialect() = default;
@@ -41,6 +58,10 @@ class SqlDialect {
     // Rows one many-row INSERT carries at most.
     virtual int insert_batch_rows() const = 0;
     virtual QString drop_index(const QString& index, const QString& table) const = 0;
+    // CREATE INDEX of an index of tb_item.
+    virtual QString create_item_index(const ItemIndex& index) const = 0;
+    // A SELECT of one row per index of that name on tb_item (the index name bound).
+    virtual QString find_item_index() const = 0;
     // Starts a transaction that holds the write lock until it ends.
     virtual QString begin_write() const = 0;
     // Appended to a SELECT that reads a row it is about to update in the same transaction.

@@ -137,7 +137,7 @@ int load_items_by_sql(QueryModule& db, QList<TItem>& list, const QString& sql,
     list.clear();
     if (sql.isEmpty())
         return 0;
-    QSqlQuery query = db.open_query(sql, values);
+    QSqlQuery query = db.open_query(sql, values, true);
     while (query.next())
         list.append(read_item(query.record()));
     return list.size();

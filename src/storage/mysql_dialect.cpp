@@ -56,7 +56,9 @@ class MysqlDialect final : public SqlDialect {
                 " item_source VARCHAR(255), item_source_url VARCHAR(255),"
                 " item_przeczytana INT DEFAULT 0, item_pobrano DATETIME,"
                 " item_zakladka INT DEFAULT 0, item_nowy INT DEFAULT 0, item_notatka LONGTEXT,"
-                " INDEX item_channel_id (item_chanel_id), INDEX item_guid (item_guid))") +
+                " INDEX item_channel_id (item_chanel_id), INDEX item_guid (item_guid),"
+                " INDEX item_chanel_pobrano_idx (item_chanel_id, item_pobrano),"
+                " INDEX item_zakladka_idx (item_zakladka))") +
                 options,
             QStringLiteral("CREATE TABLE IF NOT EXISTS tb_cfg (cfg_id INT NOT NULL PRIMARY KEY,"
                            " cfg_idinst VARCHAR(255))") +
@@ -87,6 +89,19 @@ class MysqlDialect final : public SqlDialect {
 
     QString drop_index(const QString& index, const QString& table) const override {
         return QStringLiteral("DROP INDEX ") + index + QStringLiteral(" ON ") + table;
+    }
+
+    // A whole index: the range optimiser reads "<>0" as two ranges of it.
+    // Not every server knows CREATE INDEX IF NOT EXISTS: find_item_index tells.
+    QString create_item_index(const ItemIndex& index) const override {
+        return QStringLiteral("CREATE INDEX %1 ON tb_item(%2)")
+            .arg(QLatin1String(index.name), QLatin1String(index.columns));
+    }
+
+    QString find_item_index() const override {
+        return QStringLiteral("SELECT DISTINCT index_name FROM information_schema.statistics "
+                              "WHERE table_schema=database() AND table_name='tb_item' AND "
+                              "index_name=?");
     }
 
     QString begin_write() const override { return QStringLiteral("START TRANSACTION"); }

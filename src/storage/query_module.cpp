@@ -153,9 +153,11 @@ int QueryModule::exec_sql_secondary(const QString& sql, const QVariantList& valu
     return exec_sql(sql, values);
 }
 
-QSqlQuery QueryModule::open_query(const QString& sql, const QVariantList& values) {
+QSqlQuery QueryModule::open_query(const QString& sql, const QVariantList& values,
+                                  bool forward_only) {
     for (int attempt = 0;; ++attempt) {
         QSqlQuery query(data_.ADOConnection1());
+        query.setForwardOnly(forward_only);
         bool ok = false;
         if (values.isEmpty()) {
             ok = query.exec(sql);

@@ -46,7 +46,10 @@ class QueryModule {
     // otherwise stay in memory with the prepared statements.
     int exec_sql_once(const QString& sql, const QVariantList& values);
     // An open result on ADOConnection1, owned by the caller; throws SqlError.
-    QSqlQuery open_query(const QString& sql, const QVariantList& values = {});
+    // A forward-only result is read once, front to back, and keeps no copy of
+    // the rows already read.
+    QSqlQuery open_query(const QString& sql, const QVariantList& values = {},
+                         bool forward_only = false);
     // A detached copy of the rows; empty when ADOConnection2 cannot be opened;
     // throws SqlError when the statement fails.
     QList<QSqlRecord> open_query_copy(const QString& sql, const QVariantList& values = {});

@@ -184,8 +184,28 @@ void step12(QueryModule& db) {
     }
 }
 
-const std::function<void(QueryModule&)> kSteps[] = {step1, step2, step3, step4,  step5,  step6,
-                                                    step7, step8, step9, step10, step11, step12};
+bool has_item_index(QueryModule& db, const char* name) {
+    QSqlQuery query =
+        db.open_query(db.dialect().find_item_index(), {QString::fromLatin1(name)}, true);
+    return query.next();
+}
+
+// The indexes of the item list's queries; one the database already has (the
+// delivered tables carry some) stays as it is.
+void step13(QueryModule& db) {
+    for (const ItemIndex& index : kItemListIndexes) {
+        try {
+            if (has_item_index(db, index.name))
+                continue;
+        } catch (const SqlError& error) {
+            qCWarning(lcStorage) << "index lookup:" << error.what();
+        }
+        db.exec_sql(db.dialect().create_item_index(index));
+    }
+}
+
+const std::function<void(QueryModule&)> kSteps[] = {
+    step1, step2, step3, step4, step5, step6, step7, step8, step9, step10, step11, step12, step13};
 
 } // namespace
 

@@ -53,6 +53,8 @@ class SqliteDialect final : public SqlDialect {
                 " item_nowy INTEGER DEFAULT 0, item_notatka TEXT)"),
             QStringLiteral("CREATE INDEX IF NOT EXISTS item_channel_id ON tb_item(item_chanel_id)"),
             QStringLiteral("CREATE INDEX IF NOT EXISTS item_guid ON tb_item(item_guid)"),
+            create_item_index(kItemListIndexes[0]),
+            create_item_index(kItemListIndexes[1]),
             QStringLiteral("CREATE TABLE IF NOT EXISTS tb_cfg (cfg_id INTEGER PRIMARY KEY,"
                            " cfg_idinst TEXT)"),
             QStringLiteral("CREATE TABLE IF NOT EXISTS tb_licznik (tb_nazwa TEXT PRIMARY KEY,"
@@ -73,6 +75,21 @@ class SqliteDialect final : public SqlDialect {
 
     QString drop_index(const QString& index, const QString&) const override {
         return QStringLiteral("DROP INDEX ") + index;
+    }
+
+    // A partial index: SQLite uses no index for "<>", but one over the
+    // flagged rows alone serves a query that asks for the same condition.
+    QString create_item_index(const ItemIndex& index) const override {
+        QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON tb_item(%2)")
+                          .arg(QLatin1String(index.name), QLatin1String(index.columns));
+        if (index.flag)
+            sql += QStringLiteral(" WHERE %1<>0").arg(QLatin1String(index.columns));
+        return sql;
+    }
+
+    QString find_item_index() const override {
+        return QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND "
+                              "tbl_name='tb_item' AND name=?");
     }
 
     QString begin_write() const override { return QStringLiteral("BEGIN IMMEDIATE"); }

@@ -39,44 +39,22 @@ TEST(ItemQueryTest, BaseQueryPerNodeKind) {
     const struct {
         int id;
         int kind;
-        QString sql;
+        QString where;
         QVariantList values;
         const char* table;
     } cases[] = {
-        {2,
-         1,
-         "select * from tb_item  left join tb_channel on tb_channel.chnl_id=tb_item.item_chanel_id"
-         "   where  item_zakladka<>0  ",
-         {},
-         "tb_item"},
-        {3,
-         1,
-         "select * from tb_itemseek  left join tb_channel on "
-         "tb_channel.chnl_id=tb_itemseek.item_chanel_id ",
-         {},
-         "tb_itemseek"},
-        {4,
-         1,
-         "select * from tb_item  left join tb_channel on tb_channel.chnl_id=tb_item.item_chanel_id"
-         "  where item_chanel_id=?",
-         {-1},
-         "tb_item"},
-        {5,
-         1,
-         "select * from tb_item  left join tb_channel on tb_channel.chnl_id=tb_item.item_chanel_id"
-         "   where  item_lowca<>0  ",
-         {},
-         "tb_item"},
+        {2, 1, "item_zakladka<>0 ", {}, "tb_item"},
+        {3, 1, "", {}, "tb_itemseek"},
+        {4, 1, "item_chanel_id=? ", {-1}, "tb_item"},
+        {5, 1, "item_lowca<>0 ", {}, "tb_item"},
         {6000,
          3,
-         "select * from tb_item  left join tb_channel on tb_channel.chnl_id=tb_item.item_chanel_id"
-         "  where item_chanel_id=?  AND tb_item.item_pobrano BETWEEN ? AND ? ",
+         "item_chanel_id=?  AND tb_item.item_pobrano BETWEEN ? AND ? ",
          {77, "2026-12-14 00:00:00", "2026-12-16 00:00:00"},
          "tb_item"},
         {6001,
          2,
-         "select * from tb_item  left join tb_channel on tb_channel.chnl_id=tb_item.item_chanel_id"
-         "  where tb_item.item_chanel_id in(select kanal_channel_id from tb_kanaltree where "
+         "tb_item.item_chanel_id in(select kanal_channel_id from tb_kanaltree where "
          "tb_kanaltree.kanal_parent in (?,?))  AND tb_item.item_pobrano BETWEEN ? AND ? ",
          {6001, 6002, "2026-12-14 00:00:00", "2026-12-16 00:00:00"},
          "tb_item"},
@@ -91,7 +69,7 @@ TEST(ItemQueryTest, BaseQueryPerNodeKind) {
         input.to = day;
         const std::optional<ItemQuery> query = base_item_query(input);
         ASSERT_TRUE(query) << c.id;
-        EXPECT_EQ(query->sql, c.sql) << c.id;
+        EXPECT_EQ(query->where, c.where) << c.id;
         EXPECT_EQ(query->values, c.values) << c.id;
         EXPECT_EQ(query->table, QLatin1String(c.table)) << c.id;
     }
@@ -99,6 +77,13 @@ TEST(ItemQueryTest, BaseQueryPerNodeKind) {
     root.row.kanal_id = 1;
     root.row.kanal_typ = 1;
     EXPECT_FALSE(base_item_query(root));
+
+    EXPECT_EQ(item_select(ItemQuery{"item_lowca<>0 ", {}}, "*"),
+              "select * from tb_item left join tb_channel on "
+              "tb_channel.chnl_id=tb_item.item_chanel_id  where item_lowca<>0 ");
+    EXPECT_EQ(item_select(ItemQuery{{}, {}, "tb_itemseek"}, "tb_itemseek.item_id"),
+              "select tb_itemseek.item_id from tb_itemseek left join tb_channel on "
+              "tb_channel.chnl_id=tb_itemseek.item_chanel_id ");
 }
 
 TEST(ItemQueryTest, SortClausesAndMarkers) {

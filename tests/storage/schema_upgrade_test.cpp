@@ -40,7 +40,8 @@ class SchemaUpgrade : public StorageTest {
         EXPECT_EQ(hunter.kanal_parent, -1);
         EXPECT_EQ(hunter.kanal_order, 4);
         for (const char* index : {"item_chanel_id_idx", "item_uid_idx", "item_nowy_idx",
-                                  "item_title_idx", "item_chanel_uid_idx"})
+                                  "item_title_idx", "item_chanel_uid_idx",
+                                  "item_chanel_pobrano_idx", "item_zakladka_idx", "item_lowca_idx"})
             EXPECT_TRUE(has_index(QString::fromLatin1(index))) << index;
         for (const char* index : {"item_channel_id", "item_guid"})
             EXPECT_FALSE(has_index(QString::fromLatin1(index))) << index;
@@ -153,6 +154,56 @@ TEST_P(SchemaUpgrade, VersionTenGainsTheChannelValidators) {
         << "validators of another address are never sent";
     save_validators(db(), 1, link, {});
     EXPECT_TRUE(load_validators(db(), 1, link).empty());
+}
+
+// Step 13: the item list's indexes, on a database of version 12 (which has none of them)
+// and again on one that has them all or some.
+TEST_P(SchemaUpgrade, VersionTwelveGainsTheItemListIndexes) {
+    open();
+    const QStringList indexes{QStringLiteral("item_chanel_pobrano_idx"),
+                              QStringLiteral("item_zakladka_idx"),
+                              QStringLiteral("item_lowca_idx")};
+    const auto drop = [&](const QString& index) {
+        exec(db().dialect().drop_index(index, QStringLiteral("tb_item")));
+    };
+    for (const QString& index : indexes)
+        drop(index);
+    set_schema_version(db(), 12);
+    open();
+    EXPECT_EQ(schema_version(db()), kCurrentSchemaVersion);
+    for (const QString& index : indexes)
+        EXPECT_TRUE(has_index(index)) << index.toStdString();
+
+    for (int dropped = 0; dropped <= 1; ++dropped) {
+        if (dropped)
+            drop(indexes.at(1));
+        set_schema_version(db(), 12);
+        open();
+        EXPECT_EQ(schema_version(db()), kCurrentSchemaVersion);
+        for (const QString& index : indexes)
+            EXPECT_TRUE(has_index(index)) << index.toStdString() << " dropped " << dropped;
+    }
+    if (GetParam() != Engine::sqlite)
+        return;
+    // The plans of the bookmark, hunter and channel lists use them.
+    const struct {
+        QString where;
+        QString index;
+    } plans[] = {{QStringLiteral("item_zakladka<>0"), indexes.at(1)},
+                 {QStringLiteral("item_lowca<>0"), indexes.at(2)},
+                 {QStringLiteral("item_chanel_id=5 AND item_pobrano BETWEEN '2026-01-01' AND "
+                                 "'2026-02-01'"),
+                  indexes.at(0)}};
+    for (const auto& plan : plans) {
+        QSqlQuery query(data_->ADOConnection1());
+        ASSERT_TRUE(query.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT item_id FROM tb_item "
+                                              "WHERE ") +
+                               plan.where));
+        QString details;
+        while (query.next())
+            details += query.value(3).toString();
+        EXPECT_TRUE(details.contains(plan.index)) << details.toStdString();
+    }
 }
 
 // Step 12: keys in the current form, computed from the stored rows. Of the rows that now
