@@ -47,6 +47,11 @@ QString fold_for_search(const QString& text) {
     QString folded;
     folded.reserve(text.size());
     for (QChar c : text) {
+        // Most characters are ASCII: they only change case.
+        if (c.unicode() < 0x80) {
+            folded.append(c.unicode() >= 'A' && c.unicode() <= 'Z' ? QChar(c.unicode() + 32) : c);
+            continue;
+        }
         // A letter may decompose to a base letter that is still upper case.
         folded.append(base_letter(c.toLower()).toLower());
     }

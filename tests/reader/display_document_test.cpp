@@ -191,6 +191,28 @@ TEST(DisplayDocumentTest, HostileItemStaysWellFormedAndRendersAsText) {
         << html.toStdString();
 }
 
+// A long list gives a document of its first items only, in list order.
+TEST(DisplayDocumentTest, HoldsTheFirstItemsOfALongList) {
+    TempHome home;
+    QList<TItem> items;
+    for (int i = 0; i < kDisplayDocumentItems + 100; ++i) {
+        TItem item;
+        item.item_title = QStringLiteral("Temat %1").arg(i);
+        items.append(item);
+    }
+    zapisz_tmpdsp(sample_channel(), items);
+    QFile file(display_document_path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(well_formed(bytes));
+    EXPECT_EQ(bytes.count("<item>"), kDisplayDocumentItems);
+    EXPECT_TRUE(bytes.contains("<![CDATA[Temat 0]]>"));
+    EXPECT_TRUE(bytes.contains(
+        QStringLiteral("<![CDATA[Temat %1]]>").arg(kDisplayDocumentItems - 1).toUtf8()));
+    EXPECT_FALSE(
+        bytes.contains(QStringLiteral("<![CDATA[Temat %1]]>").arg(kDisplayDocumentItems).toUtf8()));
+}
+
 TEST(DisplayDocumentTest, RendersChannelHeadingAndItems) {
     TempHome home;
     TItem item;

@@ -226,6 +226,32 @@ TEST_F(ItemListTest, QuickFilterKeepsRowsThatBeginWithTheText) {
     EXPECT_EQ(listed_titles().size(), 3);
 }
 
+// The grid lists every row of a long list; the display document holds the first ones,
+// whatever the quick filter keeps.
+TEST_F(ItemListTest, LongListKeepsEveryRowAndADocumentOfTheFirst) {
+    const int channel = add_channel("Długi", 1);
+    const int total = kDisplayDocumentItems + 20;
+    db->begin_write();
+    for (int i = 0; i < total; ++i)
+        add_item(channel_id_of(channel),
+                 QStringLiteral("Temat %1").arg(i, 3, 10, QLatin1Char('0')));
+    db->commit();
+    window->dsp_tree();
+    window->ustal_sortowanie(kColumnTitle);
+    const auto document_items = [] {
+        QFile file(display_document_path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count("<item>") : -1;
+    };
+    for (const QString& filter : {QString(), QStringLiteral("Temat 51")}) {
+        window->filter_edit()->setText(filter);
+        load(channel);
+        const QStringList titles = listed_titles();
+        EXPECT_EQ(titles.size(), filter.isEmpty() ? total : 10) << filter.toStdString();
+        EXPECT_EQ(titles.last(), "Temat 519");
+        EXPECT_EQ(document_items(), kDisplayDocumentItems) << filter.toStdString();
+    }
+}
+
 TEST_F(ItemListTest, SearchByTitleBodyOrBoth) {
     const int channel = add_channel("Szukanie", 1);
     store(channel_id_of(channel), "Kot w tytule", "nic");
