@@ -21,6 +21,48 @@ QChar base_letter(QChar c) {
     return parts.isEmpty() ? c : parts.at(0);
 }
 
+// The folded UTF-8 of every two-byte character (U+0080 to U+07FF, where the
+// Latin letters with diacritics lie), made once.
+const QList<QByteArray>& two_byte_folds() {
+    static const QList<QByteArray> folds = [] {
+        QList<QByteArray> list;
+        for (char16_t code = 0x80; code < 0x800; ++code)
+            list.append(fold_for_search(QString(QChar(code))).toUtf8());
+        return list;
+    }();
+    return folds;
+}
+
+// fold_for_search over UTF-8 text, without turning the whole text into UTF-16:
+// the column values it runs over are often long and mostly ASCII.
+QByteArray fold_utf8(const char* text, int bytes) {
+    QByteArray folded;
+    folded.reserve(bytes);
+    for (int i = 0; i < bytes;) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            folded.append(char(lead >= 'A' && lead <= 'Z' ? lead + 32 : lead));
+            ++i;
+            continue;
+        }
+        int length = 1;
+        while (i + length < bytes && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
+            ++length;
+        if (length == 2 && (lead & 0xE0) == 0xC0) {
+            const int code =
+                ((lead & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+            if (code >= 0x80) {
+                folded.append(two_byte_folds().at(code - 0x80));
+                i += length;
+                continue;
+            }
+        }
+        folded.append(fold_for_search(QString::fromUtf8(text + i, length)).toUtf8());
+        i += length;
+    }
+    return folded;
+}
+
 void search_fold(sqlite3_context* context, int, sqlite3_value** arguments) {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
@@ -28,7 +70,7 @@ void search_fold(sqlite3_context* context, int, sqlite3_value** arguments) {
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
     const int bytes = sqlite3_value_bytes(arguments[0]);
-    const QByteArray folded = fold_for_search(QString::fromUtf8(text, bytes)).toUtf8();
+    const QByteArray folded = fold_utf8(text, bytes);
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 

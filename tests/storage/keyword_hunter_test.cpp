@@ -161,6 +161,19 @@ TEST_P(Hunter, SearchIgnoresLetterCaseAndPolishDiacritics) {
     }
 }
 
+// The SQL function folds UTF-8 of every length as fold_for_search does.
+TEST_P(Hunter, SqliteFoldingFunctionAgreesWithTheFolding) {
+    if (GetParam() != Engine::sqlite)
+        GTEST_SKIP() << "a SQLite function";
+    open();
+    for (const QString& text :
+         {QStringLiteral("ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż AbC 100% a_b"), QStringLiteral("Ωmega ÉCOLE Ǆ €uro"),
+          QStringLiteral("日本 😀 Żółw"), QString()}) {
+        const QVariant folded = scalar(QStringLiteral("SELECT search_fold(?)"), {text});
+        EXPECT_EQ(folded.toString(), fold_for_search(text)) << text.toStdString();
+    }
+}
+
 TEST(SearchFolding, LowersAndStripsMarks) {
     EXPECT_EQ(fold_for_search(QStringLiteral("ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż AbC 100% a_b")),
               QStringLiteral("acełnoszz acełnoszz abc 100% a_b"));
