@@ -167,6 +167,22 @@ int reader_listing(QueryModule& db, ItemListModel& model, const Case& c) {
     return model.rowCount();
 }
 
+// The engine's plan of the reader's list query of a case, on one line.
+QString plan_of(QueryModule& db, const Case& c) {
+    ItemQuery query = c.query;
+    if (query.where.isEmpty())
+        query.where = QStringLiteral("1=1 ");
+    QSqlQuery plan =
+        db.open_query(QStringLiteral("EXPLAIN QUERY PLAN ") +
+                          item_select(query, query.table + QStringLiteral(".item_id")) +
+                          QString::fromLatin1(kDefaultSortClause),
+                      query.values, true);
+    QStringList steps;
+    while (plan.next())
+        steps << plan.value(3).toString();
+    return steps.join(QStringLiteral("; "));
+}
+
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
@@ -302,6 +318,8 @@ int main(int argc, char** argv) {
                              : qPrintable(QStringLiteral("  (sqlite3 rows %1)").arg(cli_rows)));
         std::fflush(stdout);
     }
-    std::printf("\nRSS growth goal: under 50 MB after the folder of all channels\n");
+    std::printf("\nRSS growth goal: under 50 MB after the folder of all channels\n\nplans:\n");
+    for (const Case& c : cases(size))
+        std::printf("%-28s %s\n", c.name, qPrintable(plan_of(db, c)));
     return 0;
 }
