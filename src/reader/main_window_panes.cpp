@@ -161,6 +161,9 @@ void MainWindow::show_waiting_page() {
     if (!page_waiting_)
         return;
     page_waiting_ = false;
+    // A row without an address shows an empty pane: no web engine for it.
+    if (waiting_page_.isEmpty() && !state_.page_browser)
+        return;
     QWebEngineView* view = state_.page_browser ? state_.page_browser.data() : create_page_browser();
     // Another item's pages are not reachable with "Poprzednia": the history
     // is cleared once the row's page has loaded.

@@ -509,6 +509,29 @@ TEST_F(ItemListTest, PagePaneShowsTheItemsAddress) {
         << "an empty grid shows the error page";
 }
 
+// A row without an address leaves the page pane empty without starting the
+// web engine; the next row with an address creates the view.
+TEST_F(ItemListTest, PagePaneStartsNoWebViewForARowWithoutAddress) {
+    HttpServer server;
+    server.start();
+    const int channel = add_channel("Bez adresu", 1);
+    const int bare = store(channel_id_of(channel), QStringLiteral("Bez łącza"), {}, {});
+    const int linked =
+        store(channel_id_of(channel), QStringLiteral("Z łączem"), {}, server.url("/strona"));
+    window->timer5().stop();
+    window->dsp_tree();
+    load(channel);
+    ItemListModel* model = window->items_model();
+    set_current_row(model->row_of(bare));
+    window->dsp_sel_item();
+    window->display_tabs()->setCurrentIndex(1);
+    EXPECT_FALSE(window->page_browser());
+    set_current_row(model->row_of(linked));
+    window->dsp_sel_item();
+    ASSERT_TRUE(window->page_browser());
+    EXPECT_EQ(window->page_browser()->url().toString(), server.url("/strona"));
+}
+
 // The page pane has one web view, created when its tab is first shown; each
 // row starts a history of its own, so "Poprzednia" stays within the row's
 // pages.
