@@ -22,24 +22,36 @@ namespace {
 const QString kProxySection = QStringLiteral("proxy");
 
 // Runs one GET into the open file; anything but downloaded is a failure, an
-// HTTP status outside 2xx included (file:// answers carry no status).
-TransferEnd fetch_into(const QString& address, int fd, const DownloadOptions& options) {
+// HTTP status outside 2xx included (file:// answers carry no status). why,
+// when given, says what went wrong.
+TransferEnd fetch_into(const QString& address, int fd, const DownloadOptions& options,
+                       DownloadFailure* why = nullptr) {
     std::optional<TProxy> proxy;
     if (options.proxy == ProxyChoice::settings)
         proxy = read_proxy_settings();
     Transfer transfer(address, fd, options, proxy);
-    if (!transfer.ready())
+    if (!transfer.ready()) {
+        if (why)
+            *why = {DownloadProblem::unreachable, 0, QStringLiteral("proxy settings")};
         return TransferEnd::failed;
-    return transfer.end(curl_easy_perform(transfer.handle()));
+    }
+    const CURLcode result = curl_easy_perform(transfer.handle());
+    if (why)
+        *why = transfer.failure(result);
+    return transfer.end(result);
 }
 
 // Deletes the file of that name (a missing one is fine), creates it anew and
 // downloads into it. A body too large leaves no file behind.
-bool download_to_path(const QString& address, const QString& path, const DownloadOptions& options) {
+bool download_to_path(const QString& address, const QString& path, const DownloadOptions& options,
+                      DownloadFailure* why = nullptr) {
     const int fd = create_work_file(path);
-    if (fd < 0)
+    if (fd < 0) {
+        if (why)
+            *why = {DownloadProblem::unreachable, 0, QStringLiteral("work file")};
         return false;
-    const TransferEnd end = fetch_into(address, fd, options);
+    }
+    const TransferEnd end = fetch_into(address, fd, options, why);
     if (end == TransferEnd::too_large)
         QFile::remove(path);
     return close(fd) == 0 && end == TransferEnd::downloaded;
@@ -99,9 +111,9 @@ QString reserve_work_file_in(const QString& folder, const QString& suffix) {
 }
 
 bool download_to_tmp(const QString& address, const QString& file_name,
-                     const DownloadOptions& options) {
+                     const DownloadOptions& options, DownloadFailure* why) {
     const QString sent = options.trim_address ? address.trimmed() : address;
-    return download_to_path(sent, QDir(tmp_folder()).filePath(file_name), options);
+    return download_to_path(sent, QDir(tmp_folder()).filePath(file_name), options, why);
 }
 
 bool request_page(const QString& address, const DownloadOptions& options) {

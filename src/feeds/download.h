@@ -1,5 +1,7 @@
 #pragma once
 
+#include "feeds/download_failure.h"
+
 #include <QString>
 
 #include <atomic>
@@ -111,9 +113,10 @@ struct DownloadOptions {
 // GET address into tmp/<file_name>, replacing the file. Only http and https
 // (and file when allowed) are fetched; an HTTP error status, a time-out, too
 // many redirects or a refused proxy fail. The empty or partial file stays,
-// except after a body past options.max_bytes: that file is removed.
+// except after a body past options.max_bytes: that file is removed. why,
+// when given, says what went wrong after a failure.
 bool download_to_tmp(const QString& address, const QString& file_name,
-                     const DownloadOptions& options = {});
+                     const DownloadOptions& options = {}, DownloadFailure* why = nullptr);
 
 // GET address and ignore the answer's body (counter requests).
 bool request_page(const QString& address, const DownloadOptions& options = {});

@@ -203,6 +203,28 @@ TransferEnd Transfer::end(CURLcode result) const {
     return TransferEnd::downloaded;
 }
 
+DownloadFailure Transfer::failure(CURLcode result) const {
+    if (too_large_)
+        return {DownloadProblem::too_large, 0, {}};
+    switch (result) {
+    case CURLE_OK:
+    case CURLE_HTTP_RETURNED_ERROR:
+        break;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return {DownloadProblem::bad_address, 0, QString::fromUtf8(curl_easy_strerror(result))};
+    case CURLE_OPERATION_TIMEDOUT:
+        return {DownloadProblem::timed_out, 0, QString::fromUtf8(curl_easy_strerror(result))};
+    default:
+        return {DownloadProblem::unreachable, 0, QString::fromUtf8(curl_easy_strerror(result))};
+    }
+    long status = 0;
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 0 && (status < 200 || status >= 300) && !(status == 304 && conditional_))
+        return {DownloadProblem::http_error, int(status), {}};
+    return {};
+}
+
 // The data arrive decoded (gzip, deflate ...), so the limit counts what
 // reaches the file; a body past it is refused before its first byte too many.
 size_t Transfer::on_write(char* data, size_t size, size_t count, void* self) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feeds/download.h"
+#include "feeds/download_failure.h"
 
 #include <curl/curl.h>
 
@@ -46,6 +47,9 @@ class Transfer {
 
     // What the transfer gave once libcurl ended it with result.
     TransferEnd end(CURLcode result) const;
+    // Why the transfer that libcurl ended with result gave no document; none
+    // when end(result) is downloaded or not_modified.
+    DownloadFailure failure(CURLcode result) const;
     // ETag and Last-Modified of the last answer, after any redirects.
     const HttpValidators& received() const { return received_; }
 

@@ -260,6 +260,52 @@ TEST_F(Download, OverallTimeLimitEndsATransferThatNeverEnds) {
     EXPECT_FALSE(get("/endless", options));
 }
 
+// Each failure says why, in the words shown to the user.
+TEST_F(Download, FailureSaysWhy) {
+    HttpServer closed;
+    closed.start();
+    const QString refused = closed.url("/feed");
+    closed.stop();
+    DownloadOptions quick;
+    quick.read_timeout = std::chrono::milliseconds(1000);
+    DownloadOptions small;
+    small.max_bytes = 1 << 20;
+    struct Case {
+        QString address;
+        DownloadOptions options;
+        DownloadProblem problem;
+        int status;
+        QString text;
+    };
+    const Case cases[] = {
+        {server.url("/feed"), {}, DownloadProblem::none, 0, ""},
+        {server.url("/missing"),
+         {},
+         DownloadProblem::http_error,
+         404,
+         "Serwer odpowiedział błędem HTTP 404."},
+        {server.url("/status/500"),
+         {},
+         DownloadProblem::http_error,
+         500,
+         "Serwer odpowiedział błędem HTTP 500."},
+        {refused, {}, DownloadProblem::unreachable, 0, "Nie można połączyć się z serwerem."},
+        {"htp:/zly adres", {}, DownloadProblem::bad_address, 0, "Adres jest nieprawidłowy."},
+        {server.url("/slow/3000"), quick, DownloadProblem::timed_out, 0,
+         "Serwer nie odpowiedział w wyznaczonym czasie."},
+        {server.url("/bomb"), small, DownloadProblem::too_large, 0,
+         "Pobrany dokument jest za duży."},
+    };
+    for (const Case& c : cases) {
+        DownloadFailure why{DownloadProblem::not_a_feed, 0, {}};
+        const bool downloaded = download_to_tmp(c.address, kFile, c.options, &why);
+        EXPECT_EQ(downloaded, !why.failed()) << c.address.toStdString();
+        EXPECT_EQ(why.problem, c.problem) << c.address.toStdString();
+        EXPECT_EQ(why.http_status, c.status) << c.address.toStdString();
+        EXPECT_EQ(failure_text(why), c.text) << c.address.toStdString();
+    }
+}
+
 TEST(TransferTimeLimit, SettingWithItsDefaultAndMinimum) {
     const std::pair<const char*, int> cases[] = {
         {nullptr, 60}, {"", 60}, {"abc", 60}, {"4", 60}, {"-10", 60}, {"5", 5}, {"120", 120},
