@@ -319,11 +319,6 @@ bool register_ie_menu() {
     return all;
 }
 
-void register_on_first_start() {
-    register_feed_protocol();
-    add_autostart();
-}
-
 QStringList expand_exec(const QString& exec, const QString& url) {
     QStringList out;
     for (const QString& word : split_exec_words(unescape_string_value(exec))) {

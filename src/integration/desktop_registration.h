@@ -67,10 +67,6 @@ QString browser_extension_folder();
 // next start. True when every file is in place.
 bool register_ie_menu();
 
-// What the first start of an installation does: the feed: handler without
-// asking, and the autostart entry.
-void register_on_first_start();
-
 // The Exec line of a desktop entry file; empty when it has none.
 QString desktop_entry_exec(const QString& file);
 // Splits an Exec line into the program and its arguments, replacing the

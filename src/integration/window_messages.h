@@ -22,6 +22,7 @@ inline constexpr int kMsgText = 2026;        // never sent
 inline constexpr int kMsgNetworkUp = 2027;   // a reachability host answered
 inline constexpr int kMsgNetworkDown = 2028; // no reachability host answered
 inline constexpr int kMsgStartWizard = 2029; // an address waits in tmp/adr.tmp
+inline constexpr int kMsgShowWindow = 2030;  // a second start without an address
 
 // The socket name of the reader's window. Under NEWSVANE_HOME (another
 // installation folder, as in tests) it also carries a hash of that folder,

@@ -9,7 +9,9 @@
 #include "storage/item_store.h"
 #include "storage/keyword_hunter.h"
 
+#include <QClipboard>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QTableView>
 #include <QTimer>
 #include <QUrlQuery>
@@ -152,6 +154,7 @@ bool ItemActions::compose_mail(LinkMail& mail) const {
         const TItem& item = model->item(row);
         mail.subject = item.item_title;
         mail.body = item.item_description + kCrLf + item.item_link;
+        mail.links = item.item_link;
     } else {
         mail.subject = QStringLiteral("Wiadomości z programu Newsvane");
         mail.body = kRule + kCrLf;
@@ -159,6 +162,7 @@ bool ItemActions::compose_mail(LinkMail& mail) const {
             const TItem& item = model->item(r);
             mail.body += item.item_title + kCrLf + item.item_description + kCrLf + item.item_link +
                          kCrLf + kRule + kCrLf;
+            mail.links += (mail.links.isEmpty() ? QString() : kCrLf) + item.item_link;
         }
         mail.body += kCrLf + kCrLf +
                      QStringLiteral("Wiadomość wygenerowana przez program Newsvane - ") +
@@ -174,9 +178,12 @@ void ItemActions::wyslij_mailem() {
     LinkMail mail;
     if (!compose_mail(mail))
         return;
-    if (!window_.launcher().open_mail(mailto_url(mail)))
-        window_.prompter().show_message(
-            &window_, QStringLiteral("Nie udało się otworzyć programu pocztowego"));
+    if (window_.launcher().open_mail(mailto_url(mail)))
+        return;
+    if (window_.prompter().ask_yes_no(
+            &window_, QStringLiteral("Newsvane"),
+            QStringLiteral("Nie znaleziono programu pocztowego.\nCzy skopiować link do schowka?")))
+        QGuiApplication::clipboard()->setText(mail.links);
 }
 
 void ItemActions::wyczysc_lowce() {

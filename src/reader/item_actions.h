@@ -13,6 +13,9 @@ struct LinkMail {
     QString recipient;
     QString subject;
     QString body;
+    // The items' addresses, one a line: what "Wyślij link mailem" offers to
+    // copy when no mail program is there.
+    QString links;
 };
 
 // The mailto: address the desktop's mail program opens with a message.

@@ -13,10 +13,14 @@ class Launcher {
     virtual ~Launcher() = default;
     // Opens an address outside the reader with a window title.
     virtual void open_page(const QString& address, const QString& caption);
-    // Hands a mailto: address to the desktop's mail program; false when no
-    // program took it.
+    // Hands a mailto: address to the desktop's mail program; false when the
+    // desktop names no program for mailto: or none took it.
     virtual bool open_mail(const QUrl& mailto);
 };
+
+// False when the desktop names no program for mailto: addresses (xdg-mime
+// answers with nothing); true when it does or when it cannot be asked.
+bool has_mail_program();
 
 // The launcher of the running program; never null.
 Launcher& default_launcher();

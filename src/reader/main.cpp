@@ -1,6 +1,5 @@
 // newsvane: the reader. One copy runs per user; a second start hands its
 // feed address to the running one and ends.
-#include "integration/desktop_registration.h"
 #include "integration/log.h"
 #include "integration/polish_language.h"
 #include "integration/system_network.h"
@@ -33,16 +32,12 @@ void report_connection_failure_once(const QString& message) {
     QMessageBox::warning(nullptr, QStringLiteral("Newsvane"), message);
 }
 
-// Offers to make Newsvane the handler of feed: addresses while it is not.
-void ask_default_reader() {
-    newsvane::register_ie_menu();
-    if (!newsvane::should_ask_default_reader())
-        return;
+// The default-reader question, "Tak" or "Nie".
+bool default_reader_question() {
     newsvane::YesNoDialog question;
     question.set_question(QStringLiteral("Newsvane"), QStringLiteral("Czy chcesz, aby Newsvane "),
                           QStringLiteral("był domyślnym czytnikiem RSS?"));
-    if (question.exec() == QDialog::Accepted)
-        newsvane::register_feed_protocol();
+    return question.exec() == QDialog::Accepted;
 }
 
 // The wizard of the running window; its "Dodaj katalog" uses the reader's folder dialog.
@@ -79,8 +74,11 @@ int main(int argc, char** argv) {
     newsvane::Connections::set_failure_reporter(report_connection_failure_once);
     newsvane::Connections data;
 
+    // A second start brings the running reader's window back, with the
+    // wizard when it was given an address.
     if (newsvane::another_reader_runs()) {
-        newsvane::hand_over_to_running_reader(arguments);
+        if (!newsvane::hand_over_to_running_reader(arguments))
+            newsvane::show_running_reader();
         return 0;
     }
 
@@ -92,11 +90,10 @@ int main(int argc, char** argv) {
     // message receiver) is gone: a tick waiting on the reader's answer ends then.
     newsvane::FetcherRelauncher relauncher;
     relauncher.start();
-    // The first reading of the installation id registers the feed: handler
-    // and the autostart entry; then the default-reader question and the splash.
-    newsvane::install_first_start_registration();
+    // The installation id, then the default-reader question and the splash;
+    // nothing is registered before the user has answered.
     newsvane::get_installation_id(queries);
-    ask_default_reader();
+    newsvane::ask_default_reader(default_reader_question);
     newsvane::pokaz_splash(queries);
     newsvane::MainWindow window(queries, arguments);
     window.set_wizard(wizard_for(queries, window));

@@ -16,6 +16,7 @@
 #include "reader/tray.h"
 #include "reader/tree_commands.h"
 #include "reader/tree_view.h"
+#include "reader/window_placement.h"
 #include "settings/page_fallbacks.h"
 #include "settings/settings_dialog.h"
 #include "settings/version_check.h"
@@ -52,6 +53,7 @@ constexpr char kOpmlFilter[] = "OPML (*.opml *.xml);;Wszystkie pliki (*)";
 // Reading the installation id is retried a few times, not without end, so a
 // database that cannot be opened still lets the window come up.
 constexpr int kInstallationIdAttempts = 3;
+constexpr int kTrayNoteMs = 5000;
 } // namespace
 
 MainWindow::MainWindow(QueryModule& db, const QStringList& arguments, QWidget* parent)
@@ -81,6 +83,7 @@ void MainWindow::create_manual_update() {
 bool MainWindow::listen_for_messages() {
     receiver_ = std::make_unique<WindowMessageReceiver>();
     message_handlers_->register_with(*receiver_);
+    receiver_->set_handler(kMsgShowWindow, [this](int, int) { bring_to_front(); });
     return receiver_->listen();
 }
 
@@ -99,6 +102,7 @@ void MainWindow::create_window() {
     filter_combo_->addItems({QStringLiteral("Wg tytułu"), QStringLiteral("Wg opisu")});
     filter_combo_->setCurrentIndex(0);
     grid_styl_1();
+    restore_window_layout();
     dsp_tree();
     ExpandTree();
     wire_tray();
@@ -209,18 +213,33 @@ void MainWindow::centre_on_screen() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    save_window_layout();
     if (state_.zamykanie) {
         event->accept();
         return;
     }
     event->ignore();
     // Hidden (or minimised) once the refused close has run its course.
+    // Without a notification area a hidden window could not be found again:
+    // it stays on the task bar instead.
     QTimer::singleShot(0, this, [this] {
-        if (tray_->available())
+        if (tray_->available()) {
             hide();
-        else
+            tell_about_tray_once();
+        } else {
             showMinimized();
+        }
     });
+}
+
+void MainWindow::tell_about_tray_once() {
+    const QString key = QStringLiteral("zasobnik_info");
+    if (read_window_setting(key) == QLatin1String("1"))
+        return;
+    write_window_setting(key, QStringLiteral("1"));
+    tray_->show_balloon(QStringLiteral("Newsvane"),
+                        QStringLiteral("Newsvane działa dalej w zasobniku systemowym"),
+                        kTrayNoteMs);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -249,6 +268,14 @@ void MainWindow::pokaz() {
     setVisible(true);
     move_to_work_area_top();
     showMaximized();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::bring_to_front() {
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
 }
@@ -283,19 +310,6 @@ void MainWindow::dodaj_kanal() {
     }
     state_.start_wybrany = false;
     update_new_channels_button();
-}
-
-void MainWindow::interpret_wyglad_formy(int layout) {
-    static const int tree_width[] = {200, 1, 1};
-    static const int list_height[] = {200, 1, 200};
-    if (layout < 0 || layout > 2)
-        return;
-    const int width_total = main_splitter_->width();
-    const int height_total = right_splitter_->height();
-    main_splitter_->setSizes({tree_width[layout], qMax(1, width_total - tree_width[layout])});
-    right_splitter_->setSizes({list_height[layout], qMax(1, height_total - list_height[layout])});
-    if (layout == 0)
-        update();
 }
 
 void MainWindow::Timer4Timer() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "feeds/records.h"
+#include "integration/server_addresses.h"
 #include "reader/icons.h"
 #include "reader/item_query.h"
 #include "reader/main_state.h"
@@ -9,8 +10,10 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QComboBox;
@@ -86,6 +89,9 @@ class MainWindow : public QMainWindow {
     void pokaz();
     // "Zakończ": ends the program.
     void zakoncz();
+    // A second start of the reader: the window comes back as it was left
+    // (from the tray or the task bar), raised and active.
+    void bring_to_front();
     // The system reports the network back: the start-up work that waits for
     // it runs at once instead of at the start-up timer's next tick.
     void network_came_back();
@@ -93,8 +99,15 @@ class MainWindow : public QMainWindow {
     bool uruchom_kreator(const QString& address);
     // "Nowy Kanał" / "Dodaj Kanał".
     void dodaj_kanal();
-    // The screen layouts of the "Widok" menu: 0, 1 or 2.
+    // The screen layouts of the "Widok" menu: 0, 1 or 2. Each layout keeps
+    // the splitter sizes it was left with; one never shown before takes its
+    // sizes from the layout table.
     void interpret_wyglad_formy(int layout);
+    int current_layout() const { return layout_; }
+    // The window's place and layout in sys.ini (window_placement.h): saved at
+    // close and shortly after a divider or a column moved, restored at start.
+    void save_window_layout();
+    void restore_window_layout();
     void uruchom_vanechan();
     void show_channels_page();
     void show_description_tab();
@@ -133,6 +146,10 @@ class MainWindow : public QMainWindow {
 
     // Widgets the tests and the other parts reach.
     QAction* koniec_action() const { return koniec_act_; }
+    // The menu commands that open an address of the maker's server; disabled
+    // while their address is empty.
+    QList<QAction*> server_actions() const;
+    void update_server_commands();
     QAction* plik_pokaz_action() const { return plik_pokaz_act_; }
     QAction* plik_zakoncz_action() const { return plik_zakoncz_act_; }
     QList<QAction*> layout_actions() const { return layout_acts_; }
@@ -217,6 +234,11 @@ class MainWindow : public QMainWindow {
     void refresh_catalog();
     void update_new_channels_button();
     void tray_double_click();
+    // The first close to the tray of an installation says so in a balloon.
+    void tell_about_tray_once();
+    // The current layout's splitter sizes, kept for switching back to it.
+    void remember_layout_sizes();
+    void restore_column_widths();
     void move_to_work_area_top();
     void centre_on_screen();
     void open_site_page(const QString& path);
@@ -307,6 +329,16 @@ class MainWindow : public QMainWindow {
     QLabel* status_panel_ = nullptr;
     QMenu* layout_menu_ = nullptr;
     QList<QAction*> layout_acts_;
+    // The "Widok" layout shown and each layout's splitter sizes (tree panel
+    // and list panel splitters); empty until the layout was shown.
+    struct LayoutSizes {
+        QList<int> tree;
+        QList<int> list;
+    };
+    int layout_ = 0;
+    std::array<LayoutSizes, 3> layout_sizes_;
+    QTimer save_layout_timer_;
+    QList<std::pair<QAction*, ServerAddress>> server_acts_;
     QAction* koniec_act_ = nullptr;
     QAction* plik_pokaz_act_ = nullptr;
     QAction* plik_zakoncz_act_ = nullptr;

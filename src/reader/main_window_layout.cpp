@@ -11,6 +11,7 @@
 #include "reader/tree_commands.h"
 #include "reader/tree_view.h"
 #include "reader/window_font.h"
+#include "reader/window_placement.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -38,6 +39,8 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include <numeric>
+
 namespace newsvane {
 
 namespace {
@@ -45,7 +48,24 @@ namespace {
 constexpr int kTopPanelHeight = 70;
 constexpr int kBannerWidth = 451;
 constexpr int kTreePanelWidth = 259;
-constexpr int kListPanelHeight = 139;
+// On first start the list panel takes two fifths of the right side, the
+// display tabs the rest; the shares hold when the window is resized.
+constexpr int kListShare = 2;
+constexpr int kDisplayShare = 3;
+constexpr int kSaveLayoutDelayMs = 1000;
+
+QString tree_sizes_key(int layout) {
+    return QStringLiteral("widok%1_kanaly").arg(layout);
+}
+
+QString list_sizes_key(int layout) {
+    return QStringLiteral("widok%1_newsy").arg(layout);
+}
+
+// Sizes read back are used only when they fit the splitter they were saved for.
+bool usable(const QList<int>& sizes) {
+    return sizes.size() == 2 && sizes[0] > 0 && sizes[1] > 0;
+}
 
 QToolBar* small_toolbar() {
     auto* bar = new QToolBar;
@@ -81,8 +101,9 @@ void MainWindow::build_window() {
     list_panel_ = build_list_panel();
     right_splitter_->addWidget(list_panel_);
     right_splitter_->addWidget(build_display_tabs());
-    right_splitter_->setStretchFactor(1, 1);
-    right_splitter_->setSizes({kListPanelHeight, 500});
+    right_splitter_->setStretchFactor(0, kListShare);
+    right_splitter_->setStretchFactor(1, kDisplayShare);
+    right_splitter_->setSizes({kListShare * 100, kDisplayShare * 100});
     main_splitter_->addWidget(nav_pane_);
     main_splitter_->addWidget(right_splitter_);
     main_splitter_->setStretchFactor(1, 1);
@@ -106,6 +127,96 @@ void MainWindow::build_window() {
     setCentralWidget(central);
     build_status_bar();
     build_tree_commands();
+    save_layout_timer_.setSingleShot(true);
+    save_layout_timer_.setInterval(kSaveLayoutDelayMs);
+    connect(&save_layout_timer_, &QTimer::timeout, this, &MainWindow::save_window_layout);
+}
+
+void MainWindow::interpret_wyglad_formy(int layout) {
+    static const int tree_width[] = {200, 1, 1};
+    static const int list_height[] = {200, 1, 200};
+    if (layout < 0 || layout > 2)
+        return;
+    remember_layout_sizes();
+    layout_ = layout;
+    const LayoutSizes& own = layout_sizes_[size_t(layout)];
+    if (usable(own.tree) && usable(own.list)) {
+        main_splitter_->setSizes(own.tree);
+        right_splitter_->setSizes(own.list);
+    } else {
+        // The handles take their share: the panes have the sizes' sum.
+        const QList<int> widths = main_splitter_->sizes();
+        const QList<int> heights = right_splitter_->sizes();
+        const int width_total = std::accumulate(widths.begin(), widths.end(), 0);
+        const int height_total = std::accumulate(heights.begin(), heights.end(), 0);
+        main_splitter_->setSizes({tree_width[layout], qMax(1, width_total - tree_width[layout])});
+        right_splitter_->setSizes(
+            {list_height[layout], qMax(1, height_total - list_height[layout])});
+    }
+    if (layout == 0)
+        update();
+    save_layout_timer_.start();
+}
+
+void MainWindow::remember_layout_sizes() {
+    // A splitter that was never laid out has no sizes worth keeping.
+    if (!usable(main_splitter_->sizes()) || !usable(right_splitter_->sizes()))
+        return;
+    layout_sizes_[size_t(layout_)] = {main_splitter_->sizes(), right_splitter_->sizes()};
+}
+
+void MainWindow::save_window_layout() {
+    save_layout_timer_.stop();
+    remember_layout_sizes();
+    write_window_bytes(QStringLiteral("geometria"), saveGeometry());
+    write_window_bytes(QStringLiteral("stan"), saveState());
+    write_window_setting(QStringLiteral("widok"), QString::number(layout_));
+    for (int layout = 0; layout < int(layout_sizes_.size()); ++layout) {
+        write_window_sizes(tree_sizes_key(layout), layout_sizes_[size_t(layout)].tree);
+        write_window_sizes(list_sizes_key(layout), layout_sizes_[size_t(layout)].list);
+    }
+    // The widths are those of "Widok pełny"; "Widok opis" hides the columns.
+    if (!grid_->isColumnHidden(kColumnTick)) {
+        QList<int> widths;
+        for (int column = 0; column < kItemColumnCount; ++column)
+            widths.append(grid_->columnWidth(column));
+        write_window_sizes(QStringLiteral("kolumny"), widths);
+    }
+}
+
+void MainWindow::restore_window_layout() {
+    const QByteArray geometry = read_window_bytes(QStringLiteral("geometria"));
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const QByteArray window_state = read_window_bytes(QStringLiteral("stan"));
+    if (!window_state.isEmpty())
+        restoreState(window_state);
+    for (int layout = 0; layout < int(layout_sizes_.size()); ++layout)
+        layout_sizes_[size_t(layout)] = {read_window_sizes(tree_sizes_key(layout)),
+                                         read_window_sizes(list_sizes_key(layout))};
+    bool ok = false;
+    const int layout = read_window_setting(QStringLiteral("widok")).toInt(&ok);
+    layout_ = ok && layout >= 0 && layout < int(layout_sizes_.size()) ? layout : 0;
+    const LayoutSizes& own = layout_sizes_[size_t(layout_)];
+    if (usable(own.tree) && usable(own.list)) {
+        main_splitter_->setSizes(own.tree);
+        right_splitter_->setSizes(own.list);
+    }
+    restore_column_widths();
+    // Later moves of a divider or a column are saved shortly after.
+    for (QSplitter* splitter : {main_splitter_, right_splitter_})
+        connect(splitter, &QSplitter::splitterMoved, &save_layout_timer_,
+                qOverload<>(&QTimer::start));
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, &save_layout_timer_,
+            qOverload<>(&QTimer::start));
+}
+
+void MainWindow::restore_column_widths() {
+    const QList<int> widths = read_window_sizes(QStringLiteral("kolumny"));
+    for (int column = 0; column < qMin(int(widths.size()), int(kItemColumnCount)); ++column) {
+        if (widths[column] > 0)
+            grid_->setColumnWidth(column, widths[column]);
+    }
 }
 
 void MainWindow::build_menus() {
@@ -123,14 +234,36 @@ void MainWindow::build_menus() {
     program->addAction(QStringLiteral("Ustawienia"), this, [this] { ustawienia(); });
 
     QMenu* kanaly = menuBar()->addMenu(QStringLiteral("Kanały RSS"));
-    kanaly->addAction(QStringLiteral("Największy polski katalog RSS"), this,
-                      [this] { open_site_page(QStringLiteral("katalog_rss.php?z=1")); });
+    QAction* katalog =
+        kanaly->addAction(QStringLiteral("Największy polski katalog RSS"), this,
+                          [this] { open_site_page(QStringLiteral("katalog_rss.php?z=1")); });
 
     QMenu* pomoc = menuBar()->addMenu(QStringLiteral("Pomoc"));
     pomoc->addAction(QStringLiteral("O programie"), this, [this] { o_programie(); });
-    pomoc->addAction(QStringLiteral("Pomoc programu"), this,
-                     [this] { open_site_page(QStringLiteral("pomoc.php")); });
-    pomoc->addAction(QStringLiteral("Kontakt"), this, [this] { open_contact(); });
+    QAction* help = pomoc->addAction(QStringLiteral("Pomoc programu"), this,
+                                     [this] { open_site_page(QStringLiteral("pomoc.php")); });
+    QAction* contact =
+        pomoc->addAction(QStringLiteral("Kontakt"), this, [this] { open_contact(); });
+    server_acts_ = {{katalog, ServerAddress::WebSite},
+                    {help, ServerAddress::WebSite},
+                    {contact, ServerAddress::Contact}};
+    // The addresses are read from sys.ini each time a menu opens, so one set
+    // meanwhile enables its commands.
+    for (QMenu* menu : {kanaly, pomoc})
+        connect(menu, &QMenu::aboutToShow, this, &MainWindow::update_server_commands);
+    update_server_commands();
+}
+
+QList<QAction*> MainWindow::server_actions() const {
+    QList<QAction*> actions;
+    for (const auto& entry : server_acts_)
+        actions.append(entry.first);
+    return actions;
+}
+
+void MainWindow::update_server_commands() {
+    for (const auto& [action, address] : server_acts_)
+        action->setEnabled(!server_address(address).isEmpty());
 }
 
 QWidget* MainWindow::build_top_panel() {

@@ -196,6 +196,8 @@ void MainWindow::szukaj_btnClick() {
     show_channels_page();
     ustaw_na_kanale_wyniki_wyszukiwania();
     grid_->setFocus();
+    if (items_model_->rowCount() == 0)
+        prompter_->show_message(this, QStringLiteral("Nie znaleziono wiadomości"));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -22,6 +22,10 @@ bool hand_over_to_running_reader(const QStringList& arguments) {
     return send_reader_message(kMsgStartWizard);
 }
 
+bool show_running_reader() {
+    return send_reader_message(kMsgShowWindow);
+}
+
 bool another_reader_runs() {
     return is_exe_running(QString::fromLatin1(kReaderProgram));
 }

@@ -11,6 +11,11 @@ namespace newsvane {
 // True when a message was delivered.
 bool hand_over_to_running_reader(const QStringList& arguments);
 
+// The other half of a second start: the running reader gets message 2030,
+// which shows, raises and activates its window wherever it was (hidden in the
+// tray or minimised). True when the message was delivered.
+bool show_running_reader();
+
 // True when another reader runs (this process counts as one).
 bool another_reader_runs();
 

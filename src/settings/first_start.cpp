@@ -1,12 +1,16 @@
 #include "settings/first_start.h"
 
 #include "integration/desktop_registration.h"
-#include "storage/counters.h"
+
+#include <QDir>
 
 namespace newsvane {
 
-void install_first_start_registration() {
-    set_installation_registration_hook(&register_on_first_start);
+void ask_default_reader(const DefaultReaderQuestion& ask) {
+    if (QDir(browser_extension_folder()).exists())
+        register_ie_menu();
+    if (should_ask_default_reader() && ask())
+        register_feed_protocol();
 }
 
 } // namespace newsvane

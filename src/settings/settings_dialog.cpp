@@ -383,8 +383,11 @@ bool SettingsDialog::channel_intervals_are(const QString& minutes) {
     }
 }
 
+// Makes the reader the feed: handler and installs the browser extension that
+// hands a link to it ("Subskrybuj w Newsvane").
 void SettingsDialog::ustaw_czytnik_btnClick() {
     register_feed_protocol();
+    register_ie_menu();
 }
 
 int run_settings_dialog(QueryModule& db, QWidget* parent) {

@@ -11,11 +11,6 @@ namespace newsvane {
 
 namespace {
 
-RegistrationHook& registration_hook() {
-    static RegistrationHook hook;
-    return hook;
-}
-
 constexpr int kInstallationIdLimit = 7000000;
 
 int allocate(QueryModule& db, const QString& table) {
@@ -66,13 +61,7 @@ QString get_installation_id(QueryModule& db) {
         return id.trimmed();
     id = QString::number(QRandomGenerator::global()->bounded(kInstallationIdLimit));
     db.exec_sql(QStringLiteral(" UPDATE tb_cfg SET cfg_idinst=? where cfg_id=?"), {id, 1});
-    if (registration_hook())
-        registration_hook()();
     return id;
-}
-
-void set_installation_registration_hook(RegistrationHook hook) {
-    registration_hook() = std::move(hook);
 }
 
 } // namespace newsvane

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 // Id counters of tb_licznik and the installation id of tb_cfg.
 namespace newsvane {
 
@@ -15,13 +13,7 @@ class QueryModule;
 int next_id(QueryModule& db, const QString& table);
 
 // The installation id kept in tb_cfg row 1; drawn (0 .. 6999999) and stored
-// when empty, which also runs the registration hook. Empty when tb_cfg cannot
-// be read.
+// when empty. Empty when tb_cfg cannot be read.
 QString get_installation_id(QueryModule& db);
-
-// Run once when a new installation id is drawn: the program registers itself
-// as the feed: handler and adds its autostart entry.
-using RegistrationHook = std::function<void()>;
-void set_installation_registration_hook(RegistrationHook hook);
 
 } // namespace newsvane

@@ -148,11 +148,5 @@ TEST_F(RegistrationTest, AutostartIsAddedOnceAndRemovedAlone) {
     EXPECT_TRUE(autostart_exists());
 }
 
-TEST_F(RegistrationTest, FirstStartRegistersWithoutAsking) {
-    register_on_first_start();
-    EXPECT_FALSE(should_ask_default_reader());
-    EXPECT_TRUE(autostart_exists());
-}
-
 } // namespace
 } // namespace newsvane

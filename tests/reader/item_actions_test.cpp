@@ -5,6 +5,8 @@
 #include "reader/item_list_model.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTableView>
 #include <QUrlQuery>
@@ -178,15 +180,29 @@ TEST_F(ItemActionsTest, MailOfOneOrOfTheTickedItems) {
     EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), mail.subject);
     EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded), mail.body);
 
+    // Without a mail program the links can be copied instead: "Tak" copies them.
     launcher.mail_program = false;
-    window->list_actions()[8]->trigger();
-    EXPECT_EQ(prompter.messages, QStringList{"Nie udało się otworzyć programu pocztowego"});
+    const struct {
+        bool yes;
+        QString clipboard;
+    } answers[] = {{false, "przedtem"}, {true, "http://127.0.0.1/1\r\nhttp://127.0.0.1/2"}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.yes);
+        QGuiApplication::clipboard()->setText("przedtem");
+        prompter.questions.clear();
+        prompter.answer_yes = answer.yes;
+        window->list_actions()[8]->trigger();
+        EXPECT_EQ(prompter.questions, QStringList{"Newsvane|Nie znaleziono programu pocztowego.\n"
+                                                  "Czy skopiować link do schowka?"});
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), answer.clipboard);
+    }
+    EXPECT_TRUE(prompter.messages.isEmpty());
     empty_grid();
     EXPECT_FALSE(actions().compose_mail(mail));
 }
 
 TEST_F(ItemActionsTest, MailKeepsTitlesWithReservedCharactersWhole) {
-    LinkMail mail{"a b@example.com", "Tom & Jerry = 100% ?", "x\r\ny#z"};
+    LinkMail mail{"a b@example.com", "Tom & Jerry = 100% ?", "x\r\ny#z", {}};
     const QUrl url = mailto_url(mail);
     const QUrlQuery query(url);
     EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), mail.subject);

@@ -280,6 +280,13 @@ TEST_F(ItemListTest, SearchByTitleBodyOrBoth) {
         EXPECT_EQ(window->items_model()->table(), "tb_itemseek");
     }
     EXPECT_TRUE(prompter.messages.isEmpty());
+    // A search without hits says so instead of leaving a blank list.
+    window->search_edit()->setText("żyrafa");
+    window->szukaj_btnClick();
+    EXPECT_EQ(listed_titles(), QStringList());
+    EXPECT_EQ(prompter.messages, QStringList{"Nie znaleziono wiadomości"});
+    prompter.messages.clear();
+    window->search_edit()->setText("kot");
     window->search_title_check()->setChecked(false);
     window->search_body_check()->setChecked(false);
     window->szukaj_btnClick();

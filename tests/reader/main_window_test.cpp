@@ -2,6 +2,7 @@
 
 #include "integration/folders.h"
 #include "integration/page_view.h"
+#include "integration/server_addresses.h"
 #include "integration/settings_file.h"
 #include "integration/system_network.h"
 #include "reader/icons.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -115,11 +117,14 @@ TEST_F(MainWindowTest, WidokLayoutsSetThePanelSizes) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(window->vertical_splitter()->sizes().first(), 259);
+    const int start_list_height = window->horizontal_splitter()->sizes().first();
+    // A layout shown for the first time takes the table's sizes; the start
+    // layout, "Kanały, newsy i przeglądarka", gets back the sizes it had.
     const struct {
         int layout;
         int tree_width;
         int list_height;
-    } cases[] = {{1, 1, 1}, {2, 1, 200}, {0, 200, 200}};
+    } cases[] = {{1, 1, 1}, {2, 1, 200}, {0, 259, start_list_height}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
         window->layout_actions()[c.layout]->trigger();
@@ -127,6 +132,30 @@ TEST_F(MainWindowTest, WidokLayoutsSetThePanelSizes) {
         EXPECT_EQ(window->horizontal_splitter()->sizes().first(), c.list_height);
     }
     EXPECT_EQ(window->layout_actions()[0]->text(), QStringLiteral("Kanały, newsy i przeglądarka"));
+}
+
+// The commands that open an address of the maker's server are greyed while
+// the address is empty and usable once sys.ini names one.
+TEST_F(MainWindowTest, ServerCommandsAreDisabledWithoutTheirAddress) {
+    open_window();
+    const QList<QAction*> actions = window->server_actions();
+    QStringList captions;
+    for (QAction* action : actions) {
+        captions.append(action->text());
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
+    EXPECT_EQ(captions, QStringList({QStringLiteral("Największy polski katalog RSS"),
+                                     QStringLiteral("Pomoc programu"), QStringLiteral("Kontakt")}));
+    write_setting(QStringLiteral("serwer"), server_address_key(ServerAddress::WebSite),
+                  QStringLiteral("http://127.0.0.1/newsvane"));
+    emit qobject_cast<QMenu*>(actions[1]->parent())->aboutToShow();
+    EXPECT_TRUE(actions[0]->isEnabled());
+    EXPECT_TRUE(actions[1]->isEnabled());
+    EXPECT_FALSE(actions[2]->isEnabled());
+    write_setting(QStringLiteral("serwer"), server_address_key(ServerAddress::Contact),
+                  QStringLiteral("kontakt@example.com"));
+    window->update_server_commands();
+    EXPECT_TRUE(actions[2]->isEnabled());
 }
 
 TEST_F(MainWindowTest, StartArgumentOpensTheWizardAfterASecond) {

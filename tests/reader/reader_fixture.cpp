@@ -29,8 +29,7 @@ int TestPrompter::run_dialog(QDialog& dialog) {
     return dialog.result();
 }
 
-ReaderTest::ReaderTest() {
-    home.write(QStringLiteral("sys.ini"), "[db]\ndbtype=0\n");
+ReaderTest::ReaderTest(Engine engine) : database(engine, home) {
     data = std::make_unique<Connections>();
     db = std::make_unique<QueryModule>(*data, QueryModuleRole::reader);
 }

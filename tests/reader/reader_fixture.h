@@ -5,6 +5,7 @@
 #include "reader/tree_view.h"
 #include "storage/connections.h"
 #include "storage/query_module.h"
+#include "storage/storage_fixture.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +37,12 @@ class TestPrompter : public Prompter {
     std::function<void(QDialog&)> on_dialog;
 };
 
-// A reader window on a SQLite database in a temporary installation folder
-// (the delivered database: fixed rows 1 to 5 and the welcome channel 5000).
+// A reader window on a database in a temporary installation folder (the
+// delivered database: fixed rows 1 to 5 and the welcome channel 5000): SQLite
+// unless the engine says otherwise.
 class ReaderTest : public ::testing::Test {
   protected:
-    ReaderTest();
+    explicit ReaderTest(Engine engine = Engine::sqlite);
     ~ReaderTest() override;
 
     void open_window(const QStringList& arguments = {});
@@ -58,6 +60,7 @@ class ReaderTest : public ::testing::Test {
     void select(int id);
 
     TempHome home;
+    TestDatabase database;
     std::unique_ptr<Connections> data;
     std::unique_ptr<QueryModule> db;
     TestPrompter prompter;

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -264,11 +265,14 @@ TEST_F(SettingsDialogTest, UstawSetsTheIntervalOfEveryChannelRow) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(SettingsDialogTest, UstawRegistersTheFeedHandler) {
+TEST_F(SettingsDialogTest, UstawRegistersTheFeedHandlerAndTheBrowserExtension) {
     EXPECT_TRUE(should_ask_default_reader());
+    EXPECT_FALSE(QDir(browser_extension_folder()).exists());
     auto dialog = open();
     QTest::mouseClick(control<QPushButton>(*dialog, "ustaw_czytnik_btn"), Qt::LeftButton);
     EXPECT_FALSE(should_ask_default_reader());
+    EXPECT_TRUE(
+        QFile::exists(QDir(browser_extension_folder()).filePath(QStringLiteral("manifest.json"))));
     EXPECT_TRUE(messages.isEmpty());
 }
 

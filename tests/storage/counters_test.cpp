@@ -67,8 +67,6 @@ TEST_P(Counters, ConcurrentProcessesNeverReceiveTheSameId) {
 
 TEST_P(Counters, InstallationIdIsDrawnOnceAndKept) {
     QueryModule& mod = open();
-    int registrations = 0;
-    set_installation_registration_hook([&registrations] { ++registrations; });
     const QString id = get_installation_id(mod);
     bool numeric = false;
     const int value = id.toInt(&numeric);
@@ -78,8 +76,6 @@ TEST_P(Counters, InstallationIdIsDrawnOnceAndKept) {
     EXPECT_EQ(get_installation_id(mod), id);
     EXPECT_EQ(scalar(QStringLiteral("SELECT cfg_idinst FROM tb_cfg WHERE cfg_id=1")).toString(),
               id);
-    EXPECT_EQ(registrations, 1);
-    set_installation_registration_hook({});
 }
 
 TEST_P(Counters, UnreadableConfigurationGivesAnEmptyInstallationId) {
