@@ -358,7 +358,9 @@ QWidget* MainWindow::build_list_panel() {
     build_grid();
     build_bookmark_menu();
     build_list_commands();
-    list_panel_ = column(list_toolbar_, build_filter_row(), grid_);
+    // The grid takes the panel's height; the tool bar and the filter row keep theirs.
+    list_panel_ = column(list_toolbar_, grid_);
+    static_cast<QVBoxLayout*>(list_panel_->layout())->insertWidget(1, build_filter_row());
     return list_panel_;
 }
 

@@ -3,9 +3,11 @@
 #include "integration/settings_file.h"
 #include "reader/item_actions.h"
 #include "reader/item_list_model.h"
+#include "reader/launcher.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTableView>
@@ -199,6 +201,31 @@ TEST_F(ItemActionsTest, MailOfOneOrOfTheTickedItems) {
     EXPECT_TRUE(prompter.messages.isEmpty());
     empty_grid();
     EXPECT_FALSE(actions().compose_mail(mail));
+}
+
+// The desktop's answer decides: no mailto: handler in the XDG folders means
+// no mail program; one named in mimeapps.list means one.
+TEST(MailProgram, FollowsTheDesktopsMailtoHandler) {
+    TempHome home;
+    const char* names[] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"};
+    QList<QByteArray> saved;
+    for (const char* name : names) {
+        saved.append(qgetenv(name));
+        qputenv(name, QFile::encodeName(home.file(QStringLiteral("share"))));
+    }
+    EXPECT_FALSE(has_mail_program());
+    home.write(QStringLiteral(".config/mimeapps.list"),
+               "[Default Applications]\nx-scheme-handler/mailto=poczta.desktop\n");
+    home.write(QStringLiteral("share/applications/poczta.desktop"),
+               "[Desktop Entry]\nType=Application\nName=Poczta\nExec=true %u\n"
+               "MimeType=x-scheme-handler/mailto;\n");
+    EXPECT_TRUE(has_mail_program());
+    for (int i = 0; i < int(std::size(names)); ++i) {
+        if (saved[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], saved[i]);
+    }
 }
 
 TEST_F(ItemActionsTest, MailKeepsTitlesWithReservedCharactersWhole) {

@@ -4,6 +4,7 @@
 // private Xvfb display so the windows of the programs can be seen.
 #include "integration/desktop_registration.h"
 #include "integration/folders.h"
+#include "integration/settings_file.h"
 #include "settings_fixture.h"
 #include "support/http_server.h"
 
@@ -89,6 +90,13 @@ TEST_F(FeedHandoverTest, FeedAddressFromTheDesktopOpensTheWizardOfTheRunningRead
     const QString address =
         QStringLiteral("feed:") + server.url(QStringLiteral("/fixtures/feeds/atom.xml"));
 
+    // The user made the staged Newsvane the feed: handler before, so it starts
+    // without its default-reader question.
+    ASSERT_TRUE(register_feed_protocol());
+    ASSERT_TRUE(write_setting_in(
+        QDir(xdg_data_home()).filePath(QStringLiteral("applications/newsvane.desktop")),
+        QStringLiteral("Desktop Entry"), QStringLiteral("Exec"),
+        feed_command_for(QFileInfo(staged).canonicalFilePath())));
     reader.setProcessEnvironment(environment());
     reader.start(staged, {});
     ASSERT_TRUE(reader.waitForStarted(5000));
@@ -96,7 +104,6 @@ TEST_F(FeedHandoverTest, FeedAddressFromTheDesktopOpensTheWizardOfTheRunningRead
     ASSERT_TRUE(window_appears(QStringLiteral("\"Newsvane\": \\(\"newsvane\".* 1022x702"), 30000))
         << windows().toStdString() << reader.readAllStandardError().toStdString();
 
-    ASSERT_TRUE(register_feed_protocol());
     QProcess open;
     open.setProcessEnvironment(environment());
     open.start(QStringLiteral("xdg-open"), {address});
