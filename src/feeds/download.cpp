@@ -133,13 +133,16 @@ DownloadOptions second_attempt_options(const DownloadOptions& options) {
 }
 
 bool download_second_attempt(const QString& address, const QString& file_name,
-                             const DownloadOptions& options) {
+                             const DownloadOptions& options, DownloadFailure* why) {
     const QDir tmp(tmp_folder());
     const QString part = reserve_work_file(file_name + QStringLiteral(".part"));
-    if (part.isEmpty())
+    if (part.isEmpty()) {
+        if (why)
+            *why = {DownloadProblem::unreachable, 0, QStringLiteral("work file")};
         return false;
+    }
     const bool ok =
-        download_to_path(address, tmp.filePath(part), second_attempt_options(options)) &&
+        download_to_path(address, tmp.filePath(part), second_attempt_options(options), why) &&
         std::rename(QFile::encodeName(tmp.filePath(part)).constData(),
                     QFile::encodeName(tmp.filePath(file_name)).constData()) == 0;
     if (!ok)

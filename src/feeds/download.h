@@ -127,9 +127,9 @@ DownloadOptions second_attempt_options(const DownloadOptions& options);
 
 // The second attempt for a feed: the same address with the environment's
 // proxy settings and a common browser User-Agent. The file is replaced only
-// when this download succeeds.
+// when this download succeeds; why, when given, says what went wrong.
 bool download_second_attempt(const QString& address, const QString& file_name,
-                             const DownloadOptions& options = {});
+                             const DownloadOptions& options = {}, DownloadFailure* why = nullptr);
 
 // A feed download: download_to_tmp, then, when the file holds no feed, the
 // second attempt, whose outcome does not matter. False only when the first

@@ -121,8 +121,37 @@ class PageWalker {
     QStringList anchors_;
 };
 
+bool reads_as_feed(const QString& path) {
+    QList<TItem> items;
+    TChannel channel;
+    return parse_feed_file(path, items, channel) != FeedFamily::none;
+}
+
 QString tmp_path(const char* name) {
     return QDir(newsvane::tmp_folder()).filePath(QLatin1String(name));
+}
+
+// The first markup of a document, past a byte-order mark, blanks, the XML
+// declaration, processing instructions and comments.
+QByteArray first_markup(const QByteArray& text) {
+    qsizetype at = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (at < text.size()) {
+        const char c = text.at(at);
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++at;
+            continue;
+        }
+        const char* end_mark = text.mid(at, 4) == "<!--" ? "-->"
+                               : text.mid(at, 2) == "<?" ? "?>"
+                                                         : nullptr;
+        if (end_mark == nullptr)
+            break;
+        const qsizetype end = text.indexOf(end_mark, at);
+        if (end < 0)
+            return {};
+        at = end + qsizetype(qstrlen(end_mark));
+    }
+    return text.mid(at, 64).toLower();
 }
 
 // The search with its view; every call on the view is optional.
@@ -165,62 +194,98 @@ class FeedSearch {
             view_.message(text);
     }
 
-    std::optional<bool> typed_address_is_feed(const QString& address);
+    std::optional<bool> typed_address_is_feed(const QString& address, DownloadFailure& why);
     std::optional<bool> candidate_is_feed(const QString& address);
+    void report(const DownloadFailure& why, const QString& address);
 
     const FeedSearchView& view_;
     DownloadOptions options_; // every download's: the defaults and the view's abort flag
 };
 
-std::optional<bool> FeedSearch::typed_address_is_feed(const QString& address) {
-    // The work may outlive this call when the search is cancelled: it owns its
-    // result. The two downloads are two steps, so a cancel between them stops
-    // the second.
-    auto feed = std::make_shared<std::atomic_bool>(false);
-    if (!blocking([address, feed, options = options_] {
-            *feed = download_to_tmp(address, QLatin1String(kDiscoveryFeedFile), options) &&
-                    is_feed_file(tmp_path(kDiscoveryFeedFile));
+// The download's outcome, owned by the work: a cancelled search may return
+// before the work ends.
+struct Fetched {
+    std::atomic_bool feed = false;
+    DownloadFailure why;
+};
+
+// First the program's own client, then, when that gives no feed, the second
+// attempt; why tells the last failure (none when a document came that is no
+// feed). An address that cannot be parsed is not tried a second time.
+std::optional<bool> FeedSearch::typed_address_is_feed(const QString& address,
+                                                      DownloadFailure& why) {
+    // The two downloads are two steps, so a cancel between them stops the second.
+    auto fetched = std::make_shared<Fetched>();
+    if (!blocking([address, fetched, options = options_] {
+            fetched->feed = download_to_tmp(address, QLatin1String(kDiscoveryFeedFile), options,
+                                            &fetched->why) &&
+                            reads_as_feed(tmp_path(kDiscoveryFeedFile));
         }))
         return std::nullopt;
-    if (*feed)
-        return true;
-    if (!blocking([address, feed, options = options_] {
-            download_second_attempt(address, QLatin1String(kDiscoveryFeedFile), options);
-            *feed = is_feed_file(tmp_path(kDiscoveryFeedFile));
+    if (fetched->feed || fetched->why.problem == DownloadProblem::bad_address) {
+        why = fetched->why;
+        return fetched->feed.load();
+    }
+    if (!blocking([address, fetched, options = options_] {
+            fetched->feed = download_second_attempt(address, QLatin1String(kDiscoveryFeedFile),
+                                                    options, &fetched->why) &&
+                            reads_as_feed(tmp_path(kDiscoveryFeedFile));
         }))
         return std::nullopt;
-    return feed->load();
+    why = fetched->why;
+    return fetched->feed.load();
 }
 
 std::optional<bool> FeedSearch::candidate_is_feed(const QString& address) {
-    auto feed = std::make_shared<std::atomic_bool>(false);
-    const bool done = blocking([address, feed, options = options_] {
-        download_feed(address, QLatin1String(kDiscoveryFeedFile), options);
-        *feed = is_feed_file(tmp_path(kDiscoveryFeedFile));
+    auto fetched = std::make_shared<Fetched>();
+    const bool done = blocking([address, fetched, options = options_] {
+        const QString file = QLatin1String(kDiscoveryFeedFile);
+        if (!download_to_tmp(address, file, options))
+            return;
+        fetched->feed = reads_as_feed(tmp_path(kDiscoveryFeedFile)) ||
+                        (download_second_attempt(address, file, options) &&
+                         reads_as_feed(tmp_path(kDiscoveryFeedFile)));
     });
     if (!done)
         return std::nullopt;
-    return feed->load();
+    return fetched->feed.load();
+}
+
+// A message box with the reason and the address it concerns.
+void FeedSearch::report(const DownloadFailure& why, const QString& address) {
+    message(failure_text(why) + QLatin1Char('\n') + address.trimmed());
 }
 
 FeedSearchResult FeedSearch::run(const QString& typed_address) {
     FeedSearchResult result;
     QFile::remove(tmp_path(kDiscoveryPageFile));
     progress(0, 100, 0);
-    const std::optional<bool> feed = typed_address_is_feed(typed_address);
+    DownloadFailure typed_failure;
+    const std::optional<bool> feed = typed_address_is_feed(typed_address, typed_failure);
     if (!feed)
-        return {FeedSearchOutcome::cancelled, {}};
+        return {FeedSearchOutcome::cancelled, {}, {}};
     if (*feed)
-        return {FeedSearchOutcome::typed_feed, {typed_address}};
+        return {FeedSearchOutcome::typed_feed, {typed_address}, {}};
+    if (typed_failure.problem == DownloadProblem::bad_address) {
+        report(typed_failure, typed_address);
+        return {FeedSearchOutcome::unreadable, {}, typed_failure};
+    }
 
     status(QStringLiteral("Wczytuję plik"));
     DownloadOptions page_options = options_;
     page_options.max_bytes = kPageSizeLimit; // the whole page is read into memory
-    if (!blocking([typed_address, options = page_options] {
-            download_second_attempt(typed_address, QLatin1String(kDiscoveryPageFile), options);
+    auto page_failure = std::make_shared<DownloadFailure>();
+    if (!blocking([typed_address, options = page_options, page_failure] {
+            download_second_attempt(typed_address, QLatin1String(kDiscoveryPageFile), options,
+                                    page_failure.get());
         }))
-        return {FeedSearchOutcome::cancelled, {}};
+        return {FeedSearchOutcome::cancelled, {}, {}};
     progress(0, 100, 50);
+    if (page_failure->failed()) {
+        progress(0, 100, 0);
+        report(*page_failure, typed_address);
+        return {FeedSearchOutcome::unreadable, {}, *page_failure};
+    }
     bool read_error = false;
     const QStringList lines = wczytaj_plik_do_listy(tmp_path(kDiscoveryPageFile), &read_error);
     if (read_error)
@@ -228,7 +293,7 @@ FeedSearchResult FeedSearch::run(const QString& typed_address) {
     if (lines.isEmpty()) {
         message(QStringLiteral("Nie udało się wczytać pliku"));
         progress(0, 100, 0);
-        return {FeedSearchOutcome::unreadable, {}};
+        return {FeedSearchOutcome::unreadable, {}, {}};
     }
 
     progress(0, 100, 100);
@@ -240,7 +305,13 @@ FeedSearchResult FeedSearch::run(const QString& typed_address) {
     progress(0, int(lines.size()), int(lines.size()));
     add_opis(2, QStringLiteral(" Ogółem adresów:") + QString::number(found.size()));
     if (found.isEmpty()) {
-        message(QStringLiteral("Nie znaleziono linków"));
+        if (looks_like_web_page(html)) {
+            message(QStringLiteral("Nie znaleziono linków"));
+            return result;
+        }
+        // Neither a feed nor a page that could point to one.
+        result.failure = {DownloadProblem::not_a_feed, 0, {}};
+        report(result.failure, typed_address);
         return result;
     }
 
@@ -252,7 +323,7 @@ FeedSearchResult FeedSearch::run(const QString& typed_address) {
         opis(3, QStringLiteral("Sprawdzam adres: ") + found.at(i));
         const std::optional<bool> valid = candidate_is_feed(found.at(i));
         if (!valid)
-            return {FeedSearchOutcome::cancelled, result.accepted};
+            return {FeedSearchOutcome::cancelled, result.accepted, {}};
         if (*valid)
             result.accepted.append(found.at(i));
         else
@@ -262,6 +333,9 @@ FeedSearchResult FeedSearch::run(const QString& typed_address) {
     progress(0, int(found.size()), int(found.size()));
     opis(3, QString());
     add_opis(2, QStringLiteral(" Prawidłowych adresów:") + QString::number(result.accepted.size()));
+    if (result.accepted.isEmpty())
+        message(
+            QStringLiteral("Żaden ze znalezionych linków nie prowadzi do kanału RSS ani Atom."));
     return result;
 }
 
@@ -314,6 +388,11 @@ QStringList find_feed_links_in_html(const QByteArray& html, const QString& page_
     PageWalker walker(page_address);
     walker.walk(xmlDocGetRootElement(doc.get()));
     return walker.candidates();
+}
+
+bool looks_like_web_page(const QByteArray& document) {
+    const QByteArray start = first_markup(document);
+    return start.startsWith("<!doctype html") || start.startsWith("<html");
 }
 
 FeedSearchResult search_feed_addresses(const QString& typed_address, const FeedSearchView& view) {

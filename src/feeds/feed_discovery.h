@@ -54,16 +54,24 @@ struct FeedSearchView {
 enum class FeedSearchOutcome {
     typed_feed, // the typed address is itself a feed
     page,       // the page was searched (accepted may be empty)
-    unreadable, // the page gave no lines: "Nie udało się wczytać pliku"
+    unreadable, // no page to search: a bad address, no answer, an error status, an empty page
     cancelled,  // run_blocking reported a cancel
 };
 
 struct FeedSearchResult {
     FeedSearchOutcome outcome = FeedSearchOutcome::page;
-    QStringList accepted; // the addresses that load as feeds, in page order
+    QStringList accepted;    // the addresses that load as feeds, in page order
+    DownloadFailure failure; // why the typed address gave nothing, when known
 };
 
+// True when the document starts (past its declaration and comments) as an
+// HTML page: a page without feed links, rather than a document that is no feed.
+bool looks_like_web_page(const QByteArray& document);
+
 // The search the channel wizard runs for a typed address: downloads, finds the
-// candidates, tests each by downloading it and reading it as a feed.
+// candidates, tests each by downloading it and reading it as a feed. An
+// address counts as a feed when the feed reader the fetcher uses finds a
+// channel in it. A failure shows its reason (bad address, no connection,
+// HTTP status, not a feed ...) with the address in a message.
 FeedSearchResult search_feed_addresses(const QString& typed_address,
                                        const FeedSearchView& view = {});

@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
     Connections data;
     QueryModule db(data, QueryModuleRole::popup);
     NotificationPopup popup(db);
+    // Nothing new: the program ends without a window.
+    if (!popup.has_news())
+        return 0;
     QObject::connect(&popup, &NotificationPopup::hidden_for_good, &app, &QCoreApplication::quit);
     // Read on this thread; the connectivity check's pool thread sees its answer.
     SystemNetworkWatch network;

@@ -29,6 +29,8 @@ const char kMakerText[] = "Tarnwell - systemy informatyczne dla firm";
 constexpr int kWidth = 370;
 constexpr int kHeight = 151;
 constexpr int kStripHeight = 31;
+constexpr int kRowHeight = 22;
+constexpr int kSlideStep = 10;
 
 int read_int(const char* key, int fallback) {
     return read_setting_int(QStringLiteral("ustawienia"), QLatin1String(key), fallback)
@@ -38,17 +40,6 @@ int read_int(const char* key, int fallback) {
 void start_browser(const QString& address, const QString& caption, const QString& text,
                    const QString& link) {
     start_page_browser(address, caption, text, link);
-}
-
-QRect screen_rect() {
-    return QGuiApplication::primaryScreen()->geometry();
-}
-
-// How far the panel reaches into the screen at the bottom and at the right.
-QPoint panel_offsets() {
-    const QRect screen = screen_rect();
-    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-    return {screen.right() - work.right(), screen.bottom() - work.bottom()};
 }
 
 } // namespace
@@ -117,13 +108,15 @@ void NotificationPopup::prepare_item_style() {
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setWordWrap(false);
-    grid_->verticalHeader()->setDefaultSectionSize(22);
+    grid_->verticalHeader()->setDefaultSectionSize(kRowHeight);
     grid_->setColumnWidth(0, 250);
     grid_->setColumnWidth(1, 100);
     QFont bold = grid_->font();
     bold.setBold(true);
     grid_->setFont(bold);
     grid_->setStyleSheet(QStringLiteral("QTableWidget { background: white; }"));
+    // A row the user touches keeps the pop-up open: the box shows it held.
+    connect(grid_, &QTableWidget::cellPressed, this, &NotificationPopup::hold);
     connect(grid_, &QTableWidget::cellDoubleClicked, this, &NotificationPopup::open_current_row);
 }
 
@@ -150,7 +143,16 @@ void NotificationPopup::prepare_count_style() {
     }
 }
 
+bool NotificationPopup::has_news() const {
+    return count_new_items(db_) > 0;
+}
+
+// Runs once: the rows stay what they were when the pop-up first showed, as the
+// new flags are cleared then.
 void NotificationPopup::load_new_items() {
+    if (loaded_)
+        return;
+    loaded_ = true;
     try {
         rows_ = db_.open_query_copy(
             QStringLiteral(
@@ -173,6 +175,16 @@ void NotificationPopup::load_new_items() {
         grid_->setCurrentCell(0, 0);
     setWindowTitle(QStringLiteral("%1 ( %2 )").arg(QString::fromUtf8(kCaption)).arg(rows_.size()));
     clear_new_flags(db_);
+    fit_to_rows();
+}
+
+// Up to kMostRowsShown rows fit without scrolling; never smaller than the
+// window's first size, never taller than the work area.
+void NotificationPopup::fit_to_rows() {
+    const int shown = qMin(int(rows_.size()), kMostRowsShown);
+    const int wanted = kStripHeight + 2 * grid_->frameWidth() + shown * kRowHeight;
+    const int frame = frameGeometry().height() - height();
+    setFixedSize(kWidth, qBound(kHeight, wanted, qMax(kHeight, work_area().height() - frame)));
 }
 
 void NotificationPopup::showEvent(QShowEvent* event) {
@@ -191,6 +203,10 @@ void NotificationPopup::hideEvent(QHideEvent* event) {
         emit hidden_for_good();
 }
 
+void NotificationPopup::hold() {
+    zablokuj_->setChecked(false);
+}
+
 void NotificationPopup::lock_toggled(bool ticked) {
     if (ticked)
         hide();
@@ -206,26 +222,34 @@ void NotificationPopup::open_current_row() {
             QString::fromUtf8(kMakerText), server_address(ServerAddress::WebSite));
 }
 
+QRect NotificationPopup::work_area() const {
+    const QScreen* on = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    return on->availableGeometry();
+}
+
 void NotificationPopup::slide_in() {
-    const QRect screen = screen_rect();
-    const QPoint offsets = panel_offsets();
-    const int left = screen.right() + 1 - offsets.x() - width();
-    move(left, screen.bottom() + 1 - 50);
+    if (style_ == 0)
+        load_new_items();
+    const QRect work = work_area();
+    move(work.right() + 1 - width(), work.bottom() + 1 - 50);
     show();
-    slide_step_ = 50;
-    slide_end_ = offsets.y() + height();
     slide_timer_.start();
 }
 
+// Moves up a step at a time until the whole frame, title bar included, lies
+// in the work area: above a panel at the bottom, left of one at the right.
+// The frame is known once the window manager has decorated the window.
 void NotificationPopup::slide_step() {
-    const int screen_height = screen_rect().bottom() + 1;
-    if (slide_step_ < slide_end_) {
-        move(x(), screen_height - slide_step_ - 10);
-        slide_step_ += 10;
+    const QRect work = work_area();
+    const QRect frame = frameGeometry();
+    const int left = work.right() + 1 - frame.width();
+    const int resting = qMax(work.top(), work.bottom() + 1 - frame.height());
+    if (y() - kSlideStep > resting) {
+        move(left, y() - kSlideStep);
         return;
     }
     slide_timer_.stop();
-    move(x(), screen_height - height() - panel_offsets().y());
+    move(left, resting);
 }
 
 } // namespace newsvane

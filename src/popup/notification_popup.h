@@ -35,12 +35,18 @@ class NotificationPopup : public QWidget {
     QListWidget* text_list() const { return list_; }
     QCheckBox* lock_box() const { return zablokuj_; }
     const QTimer& hide_timer() const { return hide_timer_; }
+    bool sliding() const { return slide_timer_.isActive(); }
 
-    // Places the pop-up below the screen's work area and slides it up until it
-    // rests on the panel at the right edge.
+    // Whether there is anything to show: an item marked new.
+    bool has_news() const;
+    // Lists the new items (style 0) and sizes the window to them, then places
+    // it at the bottom of the screen's work area and slides it up until its
+    // frame rests on the panel at the right edge.
     void slide_in();
     // Opens the current row in the browser program.
     void open_current_row();
+    // The most rows the grid shows before it scrolls.
+    static constexpr int kMostRowsShown = 10;
 
   signals:
     void hidden_for_good();
@@ -54,8 +60,11 @@ class NotificationPopup : public QWidget {
     void prepare_item_style();
     void prepare_count_style();
     void load_new_items();
+    void fit_to_rows();
+    void hold();
     void lock_toggled(bool ticked);
     void slide_step();
+    QRect work_area() const;
 
     QueryModule& db_;
     PageOpener opener_;
@@ -65,10 +74,9 @@ class NotificationPopup : public QWidget {
     QTableWidget* grid_ = nullptr;
     QListWidget* list_ = nullptr;
     QList<QSqlRecord> rows_;
+    bool loaded_ = false;
     QTimer hide_timer_;
     QTimer slide_timer_;
-    int slide_step_ = 0;
-    int slide_end_ = 0;
 };
 
 } // namespace newsvane

@@ -46,6 +46,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <utility>
+
 namespace newsvane {
 
 namespace {
@@ -170,6 +172,13 @@ void MainWindow::kanalTreeClick() {
 }
 
 void MainWindow::ustaw_na_kanale_newsvane() {
+    // Right after the wizard added a channel, the tree shows that channel instead.
+    const int added = std::exchange(wizard_channel_, 0);
+    if (added > 0 && tree_->select_by_id(added, true)) {
+        kanalTreeClick();
+        state_.start_wybrany = true;
+        return;
+    }
     if (state_.start_wybrany)
         return;
     if (tree_->select_by_id(kTreeStartId, false)) {
@@ -296,7 +305,9 @@ void MainWindow::zakoncz() {
 bool MainWindow::uruchom_kreator(const QString& address) {
     if (!wizard_)
         return false;
-    return wizard_(this, address);
+    const WizardResult result = wizard_(this, address);
+    wizard_channel_ = result.new_channel;
+    return result.accepted;
 }
 
 void MainWindow::dodaj_kanal() {

@@ -6,6 +6,7 @@
 #include "reader/icons.h"
 #include "reader/item_query.h"
 #include "reader/main_state.h"
+#include "wizard/wizard_result.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -47,9 +48,9 @@ class TreeCommands;
 class Tray;
 class WindowMessageReceiver;
 
-// The channel wizard: opens modally over parent with a preset address; true
-// when it closed with OK.
-using WizardRunner = std::function<bool(QWidget* parent, const QString& address)>;
+// The channel wizard: opens modally over parent with a preset address; says
+// whether it closed with OK and which channel it added first.
+using WizardRunner = std::function<WizardResult(QWidget* parent, const QString& address)>;
 
 // The reader's main window: a frame that wires the tree, the tray, the
 // message handlers, the panes and the dialogs together. Other programs find it
@@ -96,6 +97,7 @@ class MainWindow : public QMainWindow {
     // it runs at once instead of at the start-up timer's next tick.
     void network_came_back();
     // Opens the channel wizard with an address; true when it closed with OK.
+    // The next ustaw_na_kanale_newsvane then shows the channel it added.
     bool uruchom_kreator(const QString& address);
     // "Nowy Kanał" / "Dodaj Kanał".
     void dodaj_kanal();
@@ -262,6 +264,7 @@ class MainWindow : public QMainWindow {
     MainState state_;
     IconLists icons_;
     WizardRunner wizard_;
+    int wizard_channel_ = 0; // the channel the wizard has just added, still to be shown
 
     std::unique_ptr<Tray> tray_;
     std::unique_ptr<TreeCommands> tree_commands_;

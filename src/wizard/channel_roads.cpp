@@ -9,15 +9,19 @@
 #include "storage/channel_store.h"
 #include "storage/item_store.h"
 #include "storage/keyword_hunter.h"
+#include "storage/query_module.h"
 #include "storage/sql_error.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace newsvane {
 
@@ -46,18 +50,19 @@ std::shared_ptr<ParsedFeed> read_feed(const BlockingRunner& run,
     return feed;
 }
 
-bool store_if_unknown(QueryModule& db, TItem& item, int chnl_id, const QStringList& keywords) {
-    item.item_chanel_id = chnl_id;
-    const QString link_key = item.item_link.isEmpty() ? item.item_guid : item.item_link;
-    const QString guid_key = item.item_guidispermalink ? item.item_guid : QString();
-    if (match_keywords(keywords, item.item_title, item.item_description) > 0)
-        item.item_lowca = 1;
-    if (count_items_by_link(db, link_key, chnl_id) != 0)
-        return false;
-    if (!guid_key.isEmpty() && count_items_by_guid(db, guid_key, chnl_id) != 0)
-        return false;
-    item.item_nowy = 1;
-    return save_item(db, item, SaveMode::secondary);
+// Stores the items as the fetcher does, in one write transaction; the
+// number stored.
+int store_new_items(QueryModule& db, QList<TItem>& items) {
+    db.begin_write();
+    std::vector<StoreOutcome> outcomes;
+    try {
+        outcomes = save_new_items(db, items);
+        db.commit();
+    } catch (const SqlError&) {
+        db.rollback();
+        throw;
+    }
+    return int(std::count(outcomes.begin(), outcomes.end(), StoreOutcome::stored));
 }
 
 void add_channel_record(QueryModule& db, TKanalTree& row, const BlockingRunner& run) {
@@ -91,9 +96,10 @@ TKanalTree new_channel_row(QueryModule& db, const TChannel& channel, const QStri
     return row;
 }
 
-// One accepted address; false when it could not be read as a channel.
-bool add_address(QueryModule& db, const QString& address, const QString& work_file,
-                 const NewChannelSettings& settings, const BlockingRunner& run) {
+// One accepted address: the new row's kanal_id; 0 when it could not be read
+// as a channel, -1 when the engine refused the channel record.
+int add_address(QueryModule& db, const QString& address, const QString& work_file,
+                const NewChannelSettings& settings, const BlockingRunner& run) {
     DownloadOptions options;
     options.abort = run.abort;
     const auto feed = read_feed(run, [address, work_file, options]() -> QString {
@@ -102,16 +108,16 @@ bool add_address(QueryModule& db, const QString& address, const QString& work_fi
         return QDir(tmp_folder()).filePath(work_file);
     });
     if (!feed->downloaded || feed->family == FeedFamily::none)
-        return false;
+        return 0;
     TChannel channel = feed->channel;
     channel.chnl_id = 0;
     if (!save_channel(db, channel))
-        return true; // the engine refused the record: nothing to add, no message
+        return -1; // the engine refused the record: nothing to add, no message
     TKanalTree row = new_channel_row(db, channel, address, settings);
     save_tree_row(db, row);
     store_first_items(db, row, run);
     run([address] { podbij_licznik_link(address); });
-    return true;
+    return row.kanal_id;
 }
 
 } // namespace
@@ -137,12 +143,21 @@ int store_first_items(QueryModule& db, const TKanalTree& row, const BlockingRunn
             return {};
         return QDir(tmp_folder()).filePath(name);
     });
-    int stored = 0;
-    for (TItem item : feed->items) {
-        if (store_if_unknown(db, item, channel.chnl_id, keywords))
-            ++stored;
-        QCoreApplication::processEvents();
+    QList<TItem> items = feed->items;
+    for (TItem& item : items) {
+        item.item_chanel_id = channel.chnl_id;
+        if (match_keywords(keywords, item.item_title, item.item_description) > 0)
+            item.item_lowca = 1;
+        item.item_nowy = 1;
     }
+    int stored = 0;
+    try {
+        stored = store_new_items(db, items);
+    } catch (const SqlError& error) {
+        // The channel stays; the fetcher brings its items on its next run.
+        qCWarning(lcReader) << "first items not stored:" << row.kanal_nazwa << error.what();
+    }
+    QCoreApplication::processEvents();
     return stored;
 }
 
@@ -159,25 +174,63 @@ void dodaj_kanal_z_katalogu(QueryModule& db, int kanal_id, const BlockingRunner&
     }
 }
 
-int wczytaj_zaakceptowane_kanaly(QueryModule& db, const QStringList& addresses,
-                                 const NewChannelSettings& settings, const BlockingRunner& run,
-                                 const std::function<void(const QString&)>& message) {
+QString subscription_key(const QString& address) {
+    const QString trimmed = address.trimmed();
+    const QUrl url(trimmed);
+    if (!url.isValid() || url.host().isEmpty())
+        return trimmed;
+    return url.adjusted(QUrl::StripTrailingSlash | QUrl::NormalizePathSegments)
+        .toString(QUrl::FullyEncoded);
+}
+
+QHash<QString, QString> subscribed_channels(QueryModule& db) {
+    QList<TKanalTree> channels;
+    load_tree_list(db, channels, TreeRows::visible_channels);
+    QHash<QString, QString> names;
+    for (const TKanalTree& channel : channels)
+        names.insert(subscription_key(channel.kanal_channel_link), channel.kanal_nazwa);
+    return names;
+}
+
+QString already_subscribed_message(const QStringList& lines) {
+    const QString head = lines.size() == 1 ? QStringLiteral("Ten kanał jest już subskrybowany:")
+                                           : QStringLiteral("Te kanały są już subskrybowane:");
+    return head + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+}
+
+QList<int> wczytaj_zaakceptowane_kanaly(QueryModule& db, const QStringList& addresses,
+                                        const NewChannelSettings& settings,
+                                        const BlockingRunner& run,
+                                        const std::function<void(const QString&)>& message) {
     const QString work_file = reserve_work_file(QLatin1String(kMetadataFileSuffix));
     const QString work_path = QDir(tmp_folder()).filePath(work_file);
-    int added = 0;
+    QHash<QString, QString> subscribed = subscribed_channels(db);
+    QStringList skipped;
+    QList<int> added;
     for (const QString& address : addresses) {
-        bool ok = false;
+        const QString key = subscription_key(address);
+        if (subscribed.contains(key)) {
+            skipped << subscribed.value(key) + QStringLiteral(" (") + address + QLatin1Char(')');
+            continue;
+        }
+        int kanal_id = 0;
         try {
-            ok = !work_file.isEmpty() && add_address(db, address, work_file, settings, run);
+            kanal_id = work_file.isEmpty() ? 0 : add_address(db, address, work_file, settings, run);
         } catch (const SqlError& error) {
             qCDebug(lcReader) << "channel not added:" << address << error.what();
         }
-        if (ok)
-            ++added;
-        else if (message)
+        if (kanal_id > 0) {
+            added << kanal_id;
+            TKanalTree row;
+            load_tree_row(db, kanal_id, row);
+            subscribed.insert(key, row.kanal_nazwa);
+        } else if (kanal_id == 0 && message) {
             message(QString::fromUtf8(kSourceError));
+        }
         QFile::remove(work_path);
     }
+    if (!skipped.isEmpty() && message)
+        message(already_subscribed_message(skipped));
     return added;
 }
 

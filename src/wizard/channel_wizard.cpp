@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -116,11 +117,23 @@ void ChannelWizard::gen_opis() {
 
 void ChannelWizard::klawisze(bool enabled) {
     wstecz_btn_->setEnabled(enabled);
-    dalej_btn_->setEnabled(enabled);
+    dalej_btn_->setEnabled(enabled && may_go_on());
+}
+
+// From the page of found addresses on, the wizard goes on (and finishes) only
+// with at least one address ticked.
+bool ChannelWizard::may_go_on() const {
+    const bool choosing = current_page_ >= 1 && current_page_ < kPageCount - 1;
+    return !choosing || !ticked_addresses().isEmpty();
+}
+
+void ChannelWizard::update_next_button() {
+    if (!busy_ && !searching_)
+        dalej_btn_->setEnabled(may_go_on());
 }
 
 void ChannelWizard::DalejClick() {
-    if (busy_)
+    if (busy_ || !may_go_on())
         return;
     WaitCursor wait;
     if (liczba_zaznaczonych_nodow() > 0) {
@@ -192,6 +205,7 @@ void ChannelWizard::steruj_dzialaniem() {
             WsteczClick();
         }
     }
+    update_next_button();
 }
 
 void ChannelWizard::wyszukaj_adresy_na_stronie(const QString& address) {
@@ -240,22 +254,64 @@ void ChannelWizard::wyszukaj_adresy_na_stronie(const QString& address) {
                                       QStringLiteral("prawidłowe adresy"),
                                       QStringLiteral("prawidłowych adresów")));
     klawisze(true);
-    // Disabling "Dalej" moved the focus on, possibly to "Anuluj": Enter goes on.
-    dalej_btn_->setFocus();
+    // Disabling "Dalej" moved the focus on, possibly to "Anuluj". Enter goes
+    // on once an address is ticked; until then the focus is on the addresses,
+    // where Space ticks one.
+    if (dalej_btn_->isEnabled()) {
+        dalej_btn_->setFocus();
+    } else {
+        adres_grid_->setFocus();
+        if (adres_grid_->rowCount() > 0)
+            adres_grid_->setCurrentCell(0, 0);
+    }
+    name_subscribed(result.accepted);
 }
 
+// One row per address; an address already subscribed is shown greyed with a
+// note and cannot be ticked.
 void ChannelWizard::fill_address_grid(const QStringList& addresses) {
+    const QSignalBlocker quiet(adres_grid_);
+    subscribed_.clear();
+    if (!addresses.isEmpty()) {
+        try {
+            subscribed_ = subscribed_channels(db_);
+        } catch (const SqlError& error) {
+            qCDebug(lcReader) << "subscribed channels not read:" << error.what();
+        }
+    }
     adres_grid_->setRowCount(0);
     adres_grid_->setRowCount(int(addresses.size()));
     for (int row = 0; row < addresses.size(); ++row) {
+        const QString address = addresses.at(row).left(kMaxAddressLength);
+        const auto known = subscribed_.constFind(subscription_key(address));
+        const bool subscribed = known != subscribed_.constEnd();
+        const Qt::ItemFlags enabled = subscribed ? Qt::NoItemFlags : Qt::ItemIsEnabled;
         auto* tick = new QTableWidgetItem;
-        tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        tick->setFlags(enabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         tick->setCheckState(Qt::Unchecked);
         adres_grid_->setItem(row, 0, tick);
-        auto* text = new QTableWidgetItem(addresses.at(row).left(kMaxAddressLength));
-        text->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        auto* text =
+            new QTableWidgetItem(subscribed ? address + QStringLiteral(" (już subskrybowany: ") +
+                                                  *known + QLatin1Char(')')
+                                            : address);
+        text->setFlags(enabled | Qt::ItemIsSelectable);
+        if (subscribed)
+            text->setToolTip(QStringLiteral("Ten kanał jest już subskrybowany: ") + *known);
         adres_grid_->setItem(row, 1, text);
     }
+}
+
+// When every address found is subscribed already, a message names them.
+void ChannelWizard::name_subscribed(const QStringList& addresses) {
+    QStringList lines;
+    for (const QString& address : addresses) {
+        const auto known = subscribed_.constFind(subscription_key(address));
+        if (known == subscribed_.constEnd())
+            return;
+        lines << *known + QStringLiteral(" (") + address + QLatin1Char(')');
+    }
+    if (!lines.isEmpty())
+        message(already_subscribed_message(lines));
 }
 
 QStringList ChannelWizard::ticked_addresses() const {
@@ -282,6 +338,8 @@ void ChannelWizard::run_catalog_road() {
     const BlockingRunner run = work_.runner();
     for (int id : ticked)
         dodaj_kanal_z_katalogu(db_, id, run);
+    if (!ticked.isEmpty())
+        new_channel_ = ticked.first();
     busy_ = false;
 }
 
@@ -294,8 +352,10 @@ void ChannelWizard::run_address_road() {
     settings.interval_minutes = okres_cmb_->currentText().toInt();
     settings.retention_days = retention_choices().at(usun_cmb_->currentIndex()).days;
     settings.notifications = powiadomienia_chk_->isChecked() ? 1 : 0;
-    wczytaj_zaakceptowane_kanaly(db_, accepted_, settings, work_.runner(),
-                                 [this](const QString& text) { message(text); });
+    const QList<int> added = wczytaj_zaakceptowane_kanaly(
+        db_, accepted_, settings, work_.runner(), [this](const QString& text) { message(text); });
+    if (!added.isEmpty())
+        new_channel_ = added.first();
     busy_ = false;
 }
 
@@ -317,13 +377,14 @@ std::optional<TKanalTree> ChannelWizard::run_folder_dialog(const TActParentText&
     return row;
 }
 
-bool uruchom_kreator_kanalu(QueryModule& db, QWidget* parent, const QString& address,
-                            MessageSink messages, FolderDialogRunner folder_dialog) {
+WizardResult uruchom_kreator_kanalu(QueryModule& db, QWidget* parent, const QString& address,
+                                    MessageSink messages, FolderDialogRunner folder_dialog) {
     ChannelWizard wizard(db, parent);
     wizard.set_message_sink(std::move(messages));
     wizard.set_folder_dialog(std::move(folder_dialog));
     wizard.set_adres(address);
-    return wizard.exec() == QDialog::Accepted;
+    const bool accepted = wizard.exec() == QDialog::Accepted;
+    return {accepted, accepted ? wizard.new_channel() : 0};
 }
 
 } // namespace newsvane

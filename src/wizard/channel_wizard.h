@@ -5,8 +5,10 @@
 #include "storage/tree_store.h"
 #include "wizard/background_work.h"
 #include "wizard/channel_roads.h"
+#include "wizard/wizard_result.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 
@@ -59,6 +61,8 @@ class ChannelWizard : public QDialog {
     int liczba_zaznaczonych_nodow() const;
 
     int current_page() const { return current_page_; }
+    // The first channel the wizard added (0: none), for the reader to show.
+    int new_channel() const { return new_channel_; }
     // Widgets the tests and screenshots reach.
     QPushButton* back_button() const { return wstecz_btn_; }
     QPushButton* next_button() const { return dalej_btn_; }
@@ -101,7 +105,10 @@ class ChannelWizard : public QDialog {
     void klawisze(bool enabled);
     void wyszukaj_adresy_na_stronie(const QString& address);
     void fill_address_grid(const QStringList& addresses);
+    void name_subscribed(const QStringList& addresses);
     QStringList ticked_addresses() const;
+    bool may_go_on() const;
+    void update_next_button();
     void fill_chosen_list();
 
     void fill_catalog_tree();
@@ -120,6 +127,7 @@ class ChannelWizard : public QDialog {
     FolderDialogRunner folder_dialog_;
     int current_page_ = 0;
     int previous_page_ = 0;
+    int new_channel_ = 0;
     bool busy_ = false;
     bool searching_ = false;
     // Downloads and feed tests of the search and the roads; a cancel of the
@@ -128,6 +136,7 @@ class ChannelWizard : public QDialog {
     QStringList accepted_;
     QList<TKanalTree> catalog_rows_;
     QList<TKanalTree> folder_rows_;
+    QHash<QString, QString> subscribed_; // channel names by subscription_key
     QList<QIcon> icons_;
 
     QLabel* picture_ = nullptr;
@@ -155,10 +164,10 @@ class ChannelWizard : public QDialog {
     QLabel* status_lbl_ = nullptr;
 };
 
-// Opens the wizard modally over parent with an initial address (may be empty);
-// true when it closed with OK. Empty hooks fall back to message boxes and a
-// simple name prompt.
-bool uruchom_kreator_kanalu(QueryModule& db, QWidget* parent, const QString& address,
-                            MessageSink messages = {}, FolderDialogRunner folder_dialog = {});
+// Opens the wizard modally over parent with an initial address (may be empty).
+// Empty hooks fall back to message boxes and a simple name prompt.
+WizardResult uruchom_kreator_kanalu(QueryModule& db, QWidget* parent, const QString& address,
+                                    MessageSink messages = {},
+                                    FolderDialogRunner folder_dialog = {});
 
 } // namespace newsvane

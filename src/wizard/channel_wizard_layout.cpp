@@ -150,6 +150,7 @@ QWidget* ChannelWizard::build_page1() {
     adres_grid_->horizontalHeader()->setStretchLastSection(true);
     adres_grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     adres_grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(adres_grid_, &QTableWidget::itemChanged, this, [this] { update_next_button(); });
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(progress_);

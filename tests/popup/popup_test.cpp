@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -162,22 +163,94 @@ TEST_F(PopupTest, SlidesUpToRestAboveThePanelAtTheRightEdge) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     QTest::qWait(500);
-    EXPECT_EQ(popup->y(),
-              screen.bottom() + 1 - popup->height() - (screen.bottom() - work.bottom()));
-    EXPECT_EQ(popup->x() + popup->width(), screen.right() + 1 - (screen.right() - work.right()));
+    // The frame, title bar included, rests on the panel: nothing runs under it.
+    EXPECT_EQ(popup->frameGeometry().bottom(), screen.bottom() - (screen.bottom() - work.bottom()));
+    EXPECT_EQ(popup->frameGeometry().right(), screen.right() - (screen.right() - work.right()));
     EXPECT_EQ(popup->windowTitle(), "Newsvane - Wiadomości ( 0 )");
 }
 
-TEST(PopupProgram, EndsByItselfAfterTheDisplayTime) {
-    TempHome home;
-    home.write("sys.ini", "[db]\ndbtype=0\n[ustawienia]\nstylpopup=0\ndsptime=1\n");
+// Runs the program on the temporary installation until it ends by itself.
+void run_to_its_end() {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(env);
     program.start(qEnvironmentVariable("NEWSVANE_STAGE_DIR") + "/vanemsg", {});
     ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(program.waitForFinished(15000)) << "the pop-up should end after dsptime";
+    ASSERT_TRUE(program.waitForFinished(15000)) << "the pop-up should end by itself";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST_F(PopupTest, ProgramShowsTheNewItemsAndEndsAfterTheDisplayTime) {
+    open_database("stylpopup=0\ndsptime=1\n", 2);
+    run_to_its_end();
+    EXPECT_EQ(count_new_items(*db_), 0) << "the pop-up was never shown";
+}
+
+TEST_F(PopupTest, ProgramWithNothingNewEndsAtOnce) {
+    open_database("stylpopup=0\ndsptime=600\n", 0);
+    run_to_its_end();
+}
+
+TEST_F(PopupTest, RowsTouchedKeepThePopupOpenAndADoubleClickOpensTheItem) {
+    open_database("stylpopup=0\ndsptime=10\n", 3);
+    auto popup = make_popup();
+    popup->slide_in();
+    QTableWidget* grid = popup->grid();
+    ASSERT_TRUE(popup->lock_box()->isChecked());
+    // A double click with "Zablokuj" still ticked (as the window system sends
+    // it: a click, then the second press): the first press holds the pop-up.
+    const QPoint second = grid->visualRect(grid->model()->index(1, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, second);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].caption, grid->item(1, 0)->text());
+    EXPECT_EQ(opened_[0].address, "http://127.0.0.1/" + opened_[0].caption);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_FALSE(popup->lock_box()->isChecked());
+    EXPECT_FALSE(popup->hide_timer().isActive());
+    // A single click on another row opens nothing and closes nothing.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(2, 0)).center());
+    EXPECT_EQ(opened_.size(), 1u);
+    EXPECT_TRUE(popup->isVisible());
+    // Ticking the box again closes it, as before.
+    QSignalSpy ended(popup.get(), &NotificationPopup::hidden_for_good);
+    popup->lock_box()->setChecked(true);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_F(PopupTest, GrowsUpToTenRowsThenScrollsAndRestsInTheWorkArea) {
+    struct Case {
+        int items;
+        int visible_rows;
+        bool scrolls;
+    };
+    open_database("stylpopup=0\ndsptime=10\n", 0);
+    for (const Case c : {Case{3, 3, false}, Case{8, 8, false}, Case{12, 10, true}}) {
+        for (int i = 0; i < c.items; ++i)
+            add_item(7001, QStringLiteral("Wynik %1 z %2").arg(i).arg(c.items), 1);
+        auto popup = make_popup();
+        popup->slide_in();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->sliding(); }, 5000)) << c.items;
+        QTableWidget* grid = popup->grid();
+        ASSERT_EQ(grid->rowCount(), c.items);
+        EXPECT_GE(popup->height(), 151) << c.items;
+        EXPECT_EQ(popup->width(), 370) << c.items;
+        EXPECT_GE(grid->viewport()->height(), c.visible_rows * grid->rowHeight(0)) << c.items;
+        EXPECT_EQ(grid->verticalScrollBar()->maximum() > 0, c.scrolls) << c.items;
+        const QRect work = popup->screen()->availableGeometry();
+        EXPECT_TRUE(work.contains(popup->frameGeometry())) << c.items;
+        EXPECT_EQ(popup->frameGeometry().bottom(), work.bottom()) << c.items;
+        EXPECT_EQ(popup->frameGeometry().right(), work.right()) << c.items;
+    }
+}
+
+TEST_F(PopupTest, NothingNewMeansNothingToShow) {
+    open_database("stylpopup=0\n", 0);
+    EXPECT_FALSE(make_popup()->has_news());
+    add_item(7001, QStringLiteral("Gol"), 1);
+    EXPECT_TRUE(make_popup()->has_news());
 }

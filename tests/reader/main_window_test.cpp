@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, StartArgumentOpensTheWizardAfterASecond) {
     QStringList addresses;
     window->set_wizard([&](QWidget*, const QString& address) {
         addresses.append(address);
-        return true;
+        return WizardResult{true, 0};
     });
     window->show();
     select(kTreeBookmarksId);
@@ -176,7 +176,10 @@ TEST_F(MainWindowTest, StartArgumentOpensTheWizardAfterASecond) {
 TEST_F(MainWindowTest, WithoutArgumentsNoWizardOpens) {
     open_window();
     bool opened = false;
-    window->set_wizard([&](QWidget*, const QString&) { return opened = true; });
+    window->set_wizard([&](QWidget*, const QString&) {
+        opened = true;
+        return WizardResult{true, 0};
+    });
     window->show();
     wait_until([] { return false; }, 1300);
     EXPECT_FALSE(opened);

@@ -141,7 +141,7 @@ TEST_F(MessageHandlersTest, SecondStartHandsItsAddressToTheHiddenWindow) {
     QStringList addresses;
     window->set_wizard([&](QWidget*, const QString& address) {
         addresses.append(address);
-        return false;
+        return WizardResult{};
     });
     window->hide();
     bool delivered = false;
@@ -166,7 +166,10 @@ TEST_F(MessageHandlersTest, SecondStartHandsItsAddressToTheHiddenWindow) {
 TEST_F(MessageHandlersTest, SecondStartWithoutAddressSendsNothing) {
     ASSERT_TRUE(window->listen_for_messages());
     bool opened = false;
-    window->set_wizard([&](QWidget*, const QString&) { return opened = true; });
+    window->set_wizard([&](QWidget*, const QString&) {
+        opened = true;
+        return WizardResult{true, 0};
+    });
     EXPECT_FALSE(hand_over_to_running_reader({}));
     EXPECT_FALSE(hand_over_to_running_reader({QStringLiteral("   ")}));
     EXPECT_FALSE(QFile::exists(QDir(tmp_folder()).filePath(QStringLiteral("adr.tmp"))));
@@ -176,7 +179,7 @@ TEST_F(MessageHandlersTest, SecondStartWithoutAddressSendsNothing) {
 TEST_F(MessageHandlersTest, WizardThatEndsWithOkRebuildsTheTree) {
     window->set_wizard([&](QWidget*, const QString&) {
         add_channel(QStringLiteral("Z kreatora"), kTreeRootId, 7000);
-        return true;
+        return WizardResult{true, 0};
     });
     window->message_handlers().odbierzUruchomKreator();
     EXPECT_TRUE(node(7000));

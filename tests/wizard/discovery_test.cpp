@@ -2,6 +2,7 @@
 #include "page_server.h"
 
 #include "feeds/feed_discovery.h"
+#include "feeds/feed_reader.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -151,12 +152,78 @@ TEST_F(DiscoveryTest, PageWithoutFeedsSaysSo) {
     EXPECT_EQ(log.messages, QStringList{QStringLiteral("Nie znaleziono linków")});
 }
 
-TEST_F(DiscoveryTest, UnreachableAddressCannotBeRead) {
+// Each way a typed address can give no feed has its own message: the reason,
+// then the address.
+TEST_F(DiscoveryTest, EachFailureSaysWhy) {
+    server_.set_page("inny.xml", R"(<?xml version="1.0"?><katalog><pozycja/></katalog>)");
+    server_.set_page("pusta.html", "");
+    struct Case {
+        QString address;
+        FeedSearchOutcome outcome;
+        QString message; // the address follows on a second line when it is a reason
+        bool with_address;
+    };
+    const Case cases[] = {
+        {QStringLiteral("htp:/zly adres"), FeedSearchOutcome::unreadable,
+         QStringLiteral("Adres jest nieprawidłowy."), true},
+        {QStringLiteral("http://127.0.0.1:1/kanal.xml"), FeedSearchOutcome::unreadable,
+         QStringLiteral("Nie można połączyć się z serwerem."), true},
+        {server_.url(QStringLiteral("/status/404")), FeedSearchOutcome::unreadable,
+         QStringLiteral("Serwer odpowiedział błędem HTTP 404."), true},
+        {server_.page(QStringLiteral("inny.xml")), FeedSearchOutcome::page,
+         QStringLiteral("Pobrany dokument nie jest kanałem RSS ani Atom."), true},
+        {server_.feed(QStringLiteral("rss_no_channel.xml")), FeedSearchOutcome::page,
+         QStringLiteral("Pobrany dokument nie jest kanałem RSS ani Atom."), true},
+        {server_.feed(QStringLiteral("not_a_feed.xml")), FeedSearchOutcome::page,
+         QStringLiteral("Nie znaleziono linków"), false},
+        {server_.page(QStringLiteral("pusta.html")), FeedSearchOutcome::unreadable,
+         QStringLiteral("Nie udało się wczytać pliku"), false},
+    };
+    for (const Case& c : cases) {
+        SearchLog log;
+        const FeedSearchResult result = search_feed_addresses(c.address, log.view());
+        EXPECT_EQ(result.outcome, c.outcome) << c.address.toStdString();
+        EXPECT_TRUE(result.accepted.isEmpty()) << c.address.toStdString();
+        const QString expected =
+            c.with_address ? c.message + QLatin1Char('\n') + c.address : c.message;
+        EXPECT_EQ(log.messages, QStringList{expected}) << c.address.toStdString();
+    }
+}
+
+// The search takes a document for a feed exactly when the fetcher's feed
+// reader finds a channel in it.
+TEST_F(DiscoveryTest, FeedAsTheFetcherReadsIt) {
+    const std::pair<const char*, bool> cases[] = {
+        {"rss2_full.xml", true},       {"truncated.xml", true}, // read as far as it goes
+        {"rdf_no_channel.xml", true},  {"atom_no_title.xml", true},
+        {"rss_no_channel.xml", false}, {"not_xml.txt", false},
+    };
+    for (const auto& [name, feed] : cases) {
+        const QString address = server_.feed(QLatin1String(name));
+        QList<TItem> items;
+        TChannel channel;
+        const bool read =
+            parse_feed_file(fixture_path(QStringLiteral("feeds/") + QLatin1String(name)), items,
+                            channel) != FeedFamily::none;
+        EXPECT_EQ(read, feed) << name;
+        const FeedSearchResult result = search_feed_addresses(address);
+        EXPECT_EQ(result.outcome == FeedSearchOutcome::typed_feed, feed) << name;
+    }
+}
+
+TEST_F(DiscoveryTest, LinksThatLeadToNoFeedSaySo) {
+    server_.set_page("zle.html", R"(<html><head>
+<link rel="alternate" type="application/rss+xml" href="/status/404">
+<link rel="alternate" type="application/rss+xml" href="/fixtures/feeds/rss_no_channel.xml">
+</head></html>)");
     SearchLog log;
     const FeedSearchResult result =
-        search_feed_addresses(server_.url(QStringLiteral("/status/404")), log.view());
-    EXPECT_EQ(result.outcome, FeedSearchOutcome::unreadable);
-    EXPECT_EQ(log.messages, QStringList{QStringLiteral("Nie udało się wczytać pliku")});
+        search_feed_addresses(server_.page(QStringLiteral("zle.html")), log.view());
+    EXPECT_EQ(result.outcome, FeedSearchOutcome::page);
+    EXPECT_TRUE(result.accepted.isEmpty());
+    EXPECT_EQ(log.messages,
+              QStringList{QStringLiteral(
+                  "Żaden ze znalezionych linków nie prowadzi do kanału RSS ani Atom.")});
 }
 
 TEST_F(DiscoveryTest, CancelStopsTheSearch) {

@@ -93,6 +93,15 @@ class WizardTest : public StorageTest {
                      {channel_id});
     }
 
+    // Runs the roads' downloads on the test's thread.
+    static BlockingRunner direct() {
+        return {[](const std::function<void()>& work) {
+                    work();
+                    return true;
+                },
+                {}};
+    }
+
     PageServer server_;
     QStringList messages_;
 };
@@ -149,8 +158,12 @@ TEST_P(WizardTest, AddressRoadAddsTheTickedFeedsWithTheChosenSettings) {
     QTableWidget* grid = wizard->address_grid();
     ASSERT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(grid->item(0, 1)->text(), server_.feed(QStringLiteral("rss2_full.xml")));
-    EXPECT_TRUE(wizard->next_button()->isEnabled());
+    // Nothing ticked yet: the wizard cannot go on, nor finish.
+    EXPECT_FALSE(wizard->next_button()->isEnabled());
+    wizard->DalejClick();
+    EXPECT_EQ(wizard->current_page(), 1);
     grid->item(0, 0)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(wizard->next_button()->isEnabled());
     grid->item(1, 0)->setCheckState(Qt::Checked);
 
     wizard->DalejClick();
@@ -176,6 +189,7 @@ TEST_P(WizardTest, AddressRoadAddsTheTickedFeedsWithTheChosenSettings) {
 
     const TKanalTree rss = row_of_link(server_.feed(QStringLiteral("rss2_full.xml")));
     ASSERT_GT(rss.kanal_id, kLastCatalogId);
+    EXPECT_EQ(wizard->new_channel(), rss.kanal_id);
     EXPECT_EQ(rss.kanal_parent, folder);
     EXPECT_EQ(rss.kanal_typ, kKindChannel);
     EXPECT_EQ(rss.kanal_uakt_okres, 15);
@@ -215,8 +229,9 @@ TEST_P(WizardTest, TypedFeedWithUntouchedChoicesGetsTheDefaults) {
 }
 
 // "Dalej" is disabled while the page search runs, which moves the keyboard
-// focus on; Enter after the search still goes on, never cancels.
-TEST_P(WizardTest, EnterAfterThePageSearchGoesOn) {
+// focus on; after the search the focus is on the found addresses, Enter never
+// cancels, Space ticks the address and Enter then goes on.
+TEST_P(WizardTest, KeyboardAfterThePageSearchTicksAndGoesOn) {
     server_.set_page("index.html", R"(<link rel="alternate" type="application/rss+xml"
 href="/fixtures/feeds/rdf.xml">)");
     auto wizard = make_wizard();
@@ -227,20 +242,33 @@ href="/fixtures/feeds/rdf.xml">)");
     QTest::keyClick(wizard->next_button(), Qt::Key_Return);
     ASSERT_EQ(wizard->current_page(), 1);
     ASSERT_EQ(wizard->address_grid()->rowCount(), 1);
-    EXPECT_EQ(wizard->focusWidget(), wizard->next_button());
+    EXPECT_EQ(wizard->focusWidget(), wizard->address_grid());
+    QTest::keyClick(wizard->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(wizard->current_page(), 1);
+    EXPECT_TRUE(wizard->isVisible());
+    QTest::keyClick(wizard->focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(wizard->address_grid()->item(0, 0)->checkState(), Qt::Checked);
     QTest::keyClick(wizard->focusWidget(), Qt::Key_Return);
     EXPECT_EQ(wizard->current_page(), 2);
     EXPECT_TRUE(wizard->isVisible());
 }
 
-TEST_P(WizardTest, UnreachableAddressGoesBackToTheFirstPage) {
-    auto wizard = make_wizard();
-    wizard->adres_edt()->setText(server_.url(QStringLiteral("/status/404")));
-    wizard->DalejClick();
-    EXPECT_EQ(messages_, QStringList{QStringLiteral("Nie udało się wczytać pliku")});
-    EXPECT_EQ(wizard->current_page(), 0);
-    EXPECT_TRUE(wizard->next_button()->isEnabled());
-    EXPECT_TRUE(wizard->back_button()->isEnabled());
+TEST_P(WizardTest, AddressThatGivesNothingGoesBackToTheFirstPageWithItsReason) {
+    const std::pair<QString, QString> cases[] = {
+        {server_.url(QStringLiteral("/status/404")),
+         QStringLiteral("Serwer odpowiedział błędem HTTP 404.")},
+        {QStringLiteral("htp:/zly adres"), QStringLiteral("Adres jest nieprawidłowy.")},
+    };
+    for (const auto& [address, reason] : cases) {
+        messages_.clear();
+        auto wizard = make_wizard();
+        wizard->adres_edt()->setText(address);
+        wizard->DalejClick();
+        EXPECT_EQ(messages_, QStringList{reason + QLatin1Char('\n') + address});
+        EXPECT_EQ(wizard->current_page(), 0);
+        EXPECT_TRUE(wizard->next_button()->isEnabled());
+        EXPECT_TRUE(wizard->back_button()->isEnabled());
+    }
 }
 
 TEST_P(WizardTest, PageWithoutFeedsLeavesAnEmptyGrid) {
@@ -252,14 +280,11 @@ TEST_P(WizardTest, PageWithoutFeedsLeavesAnEmptyGrid) {
     EXPECT_EQ(wizard->current_page(), 1);
     EXPECT_EQ(wizard->address_grid()->rowCount(), 0);
     EXPECT_EQ(wizard->status_text(), QStringLiteral("Znaleziono 0 prawidłowych adresów"));
-    // Nothing ticked: the last page closes with OK and adds nothing.
+    // Nothing to tick: the wizard goes no further.
+    EXPECT_FALSE(wizard->next_button()->isEnabled());
     wizard->DalejClick();
-    wizard->DalejClick();
-    wizard->folder_tree()->setCurrentItem(wizard->folder_tree()->topLevelItem(0));
-    const int rows = count(QStringLiteral("SELECT count(*) FROM tb_kanaltree"));
-    wizard->DalejClick();
-    EXPECT_EQ(wizard->result(), QDialog::Accepted);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tb_kanaltree")), rows);
+    EXPECT_EQ(wizard->current_page(), 1);
+    EXPECT_TRUE(wizard->isVisible());
 }
 
 TEST_P(WizardTest, FailingAddressIsReportedAndTheRoadGoesOn) {
@@ -369,6 +394,77 @@ href="/fixtures/feeds/rdf.xml">)");
     EXPECT_FALSE(download.readAll().contains("rdf.xml"));
     EXPECT_EQ(server_.held_page_requests(), 1) << "the search went on after the cancel";
     EXPECT_EQ(count_new_channels(db()), 0);
+}
+
+// Three items with their own titles and guids but one shared link.
+constexpr char kSharedLinkFeed[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<rss version="2.0"><channel><title>Wspólny link</title><link>http://127.0.0.1/</link>
+<item><title>Pierwsza</title><link>http://127.0.0.1/news</link><guid isPermaLink="false">a1</guid></item>
+<item><title>Druga</title><link>http://127.0.0.1/news</link><guid isPermaLink="false">a2</guid></item>
+<item><title>Trzecia</title><link>http://127.0.0.1/news</link><guid isPermaLink="false">a3</guid></item>
+</channel></rss>)";
+
+TEST_P(WizardTest, FirstItemsAreToldApartAsTheFetcherTellsThemApart) {
+    server_.set_page("wspolny.xml", kSharedLinkFeed);
+    const QString address = server_.page(QStringLiteral("wspolny.xml"));
+    NewChannelSettings settings;
+    const QList<int> added = wczytaj_zaakceptowane_kanaly(db(), {address}, settings, direct(), {});
+    ASSERT_EQ(added.size(), 1);
+    TKanalTree row;
+    load_tree_row(db(), added.first(), row);
+    EXPECT_EQ(items_of(row.kanal_channel_id), 3);
+    EXPECT_EQ(items_of(row.kanal_channel_id, QStringLiteral("AND item_nowy=1")), 3);
+    // Stored a second time (the catalog road on a visible channel): nothing twice.
+    EXPECT_EQ(store_first_items(db(), row, direct()), 0);
+    EXPECT_EQ(items_of(row.kanal_channel_id), 3);
+}
+
+TEST_P(WizardTest, SubscribedAddressIsShownAsSuchAndNotAddedAgain) {
+    const QString atom = server_.feed(QStringLiteral("atom.xml"));
+    NewChannelSettings settings;
+    ASSERT_EQ(wczytaj_zaakceptowane_kanaly(db(), {atom}, settings, direct(), {}).size(), 1);
+    const TKanalTree first = row_of_link(atom);
+    const QString named = first.kanal_nazwa + QStringLiteral(" (") + atom + QLatin1Char(')');
+
+    // Typed again: listed, greyed, not tickable, and named in a message.
+    auto wizard = make_wizard();
+    wizard->adres_edt()->setText(atom);
+    wizard->DalejClick();
+    ASSERT_EQ(wizard->current_page(), 1);
+    QTableWidget* grid = wizard->address_grid();
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_FALSE(grid->item(0, 0)->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(grid->item(0, 1)->text().endsWith(QStringLiteral(" (już subskrybowany: ") +
+                                                  first.kanal_nazwa + QLatin1Char(')')));
+    EXPECT_EQ(messages_,
+              QStringList{QStringLiteral("Ten kanał jest już subskrybowany:\n") + named});
+    EXPECT_FALSE(wizard->next_button()->isEnabled());
+
+    // Handed to the road anyway, also twice and as a variant: named, not added.
+    messages_.clear();
+    const int channels = count(QStringLiteral("SELECT count(*) FROM tb_kanaltree"));
+    const QList<int> added =
+        wczytaj_zaakceptowane_kanaly(db(), {atom, atom + QLatin1Char('/')}, settings, direct(),
+                                     [this](const QString& text) { messages_.append(text); });
+    EXPECT_TRUE(added.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tb_kanaltree")), channels);
+    EXPECT_EQ(messages_, QStringList{QStringLiteral("Te kanały są już subskrybowane:\n") + named +
+                                     QLatin1Char('\n') + first.kanal_nazwa + QStringLiteral(" (") +
+                                     atom + QStringLiteral("/)")});
+}
+
+TEST_P(WizardTest, SameAddressTickedTwiceAddsOneChannel) {
+    const QString rdf = server_.feed(QStringLiteral("rdf.xml"));
+    QStringList messages;
+    const QList<int> added =
+        wczytaj_zaakceptowane_kanaly(db(), {rdf, rdf}, NewChannelSettings{}, direct(),
+                                     [&](const QString& text) { messages.append(text); });
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tb_kanaltree WHERE kanal_channel_link=?"),
+                    {rdf}),
+              1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Ten kanał jest już subskrybowany:")));
 }
 
 TEST_P(WizardTest, NewFolderOnlyUnderUserFolders) {

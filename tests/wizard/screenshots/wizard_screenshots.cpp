@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +52,56 @@ void save(QWidget& widget, const QDir& target, const char* name) {
     QApplication::processEvents();
     widget.grab().save(target.filePath(QLatin1String(name)));
     std::printf("%s\n", qPrintable(target.filePath(QLatin1String(name))));
+}
+
+// A message sink that shows the message as the reader does and grabs the
+// screen around the wizard and the box into the file named by `shot` (then
+// cleared). Needs a real screen (an X server), where both windows are drawn.
+MessageSink screen_grabbing_sink(const QDir& target, QString& shot) {
+    return [&target, &shot](QWidget* parent, const QString& text) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        if (shot.isEmpty())
+            return;
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Newsvane"), text, QMessageBox::Ok,
+                        parent);
+        box.show();
+        QTest::qWait(800);
+        const QRect area =
+            parent->window()->frameGeometry().united(box.frameGeometry()).adjusted(-8, -8, 8, 8);
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .save(target.filePath(shot));
+        std::printf("%s\n", qPrintable(target.filePath(shot)));
+        shot.clear();
+    };
+}
+
+// The wizard's answers to a missing page and to a feed already subscribed.
+void grab_messages(QueryModule& db, test::PageServer& server, const QDir& target) {
+    QString shot;
+    {
+        ChannelWizard wizard(db);
+        wizard.set_message_sink(screen_grabbing_sink(target, shot));
+        wizard.show();
+        wizard.adres_edt()->setText(server.page(QStringLiteral("archiwum.html")));
+        shot = QStringLiteral("wizard-http-404.png");
+        wizard.DalejClick();
+        wizard.reject();
+    }
+    const QString feed = server.feed(QStringLiteral("atom.xml"));
+    const BlockingRunner direct{[](const std::function<void()>& work) {
+                                    work();
+                                    return true;
+                                },
+                                {}};
+    wczytaj_zaakceptowane_kanaly(db, {feed}, NewChannelSettings{}, direct, {});
+    ChannelWizard wizard(db);
+    wizard.set_message_sink(screen_grabbing_sink(target, shot));
+    wizard.show();
+    wizard.adres_edt()->setText(feed);
+    shot = QStringLiteral("wizard-already-subscribed.png");
+    wizard.DalejClick();
+    wizard.reject();
 }
 
 } // namespace
@@ -141,5 +193,7 @@ int main(int argc, char** argv) {
     save(splash, target, "splash.png");
     splash.close();
     wizard.reject();
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        grab_messages(db, server, target);
     return 0;
 }
