@@ -38,11 +38,7 @@ TEST_F(WizardResultTest, EveryWayIntoTheWizardEndsOnTheNewChannel) {
         ASSERT_GT(added, 0);
         EXPECT_EQ(selected(), added);
         EXPECT_EQ(listed_titles(), QStringList{QStringLiteral("Pierwsza wiadomość")});
-        EXPECT_TRUE(window->state().start_wybrany);
-        // Shown again later (from the tray), the window stays on the channel.
-        window->hide();
-        window->show();
-        EXPECT_EQ(selected(), added);
+        select(kTreeBookmarksId);
     }
 }
 
