@@ -65,13 +65,15 @@ class FeedDownloads::Worker {
                        const DownloadOptions& options, const HttpValidators& validators);
     void collect();
     void finish(size_t index, CURLcode code);
-    void finish_first(size_t index, TransferEnd end, const HttpValidators& received);
+    void finish_first(size_t index, TransferEnd end, const HttpValidators& received,
+                      const DownloadFailure& failure);
     void finish_second(size_t index, TransferEnd end, const HttpValidators& received,
                        std::shared_ptr<WorkFileLock> part_lock);
     void refuse_too_large(size_t index);
     std::shared_ptr<WorkFileLock> end_transfer(Job& job);
     void close_transfer(Job& job);
-    void publish(size_t index, FeedOutcome outcome, const HttpValidators& validators = {});
+    void publish(size_t index, FeedOutcome outcome, const HttpValidators& validators = {},
+                 const DownloadFailure& failure = {});
     QString path(const QString& name) const { return QDir(tmp_).filePath(name); }
     void remove_leftovers();
 
@@ -186,7 +188,8 @@ void FeedDownloads::Worker::start(size_t index) {
             request.options.trim_address ? request.address.trimmed() : request.address;
         if (job.file_name.isEmpty() ||
             !open_transfer(job, address, job.file_name, options, request.validators))
-            publish(index, FeedOutcome::failed);
+            publish(index, FeedOutcome::failed, {},
+                    {DownloadProblem::unreachable, 0, QStringLiteral("no transfer started")});
         return;
     }
     // The second attempt sends the address as stored and no validators, and
@@ -234,6 +237,7 @@ void FeedDownloads::Worker::collect() {
 void FeedDownloads::Worker::finish(size_t index, CURLcode code) {
     Job& job = jobs_[index];
     const TransferEnd end = job.transfer->end(code);
+    const DownloadFailure failure = job.transfer->failure(code);
     const HttpValidators received = job.transfer->received();
     std::shared_ptr<WorkFileLock> lock = end_transfer(job);
     if (job.second) {
@@ -241,16 +245,17 @@ void FeedDownloads::Worker::finish(size_t index, CURLcode code) {
         return;
     }
     job.lock = std::move(lock);
-    finish_first(index, end, received);
+    finish_first(index, end, received, failure);
 }
 
 // A first answer that holds no feed is fetched once more, ahead of the jobs
 // still waiting.
 void FeedDownloads::Worker::finish_first(size_t index, TransferEnd end,
-                                         const HttpValidators& received) {
+                                         const HttpValidators& received,
+                                         const DownloadFailure& failure) {
     switch (end) {
     case TransferEnd::failed:
-        publish(index, FeedOutcome::failed);
+        publish(index, FeedOutcome::failed, {}, failure);
         return;
     case TransferEnd::not_modified:
         publish(index, FeedOutcome::not_modified);
@@ -297,7 +302,7 @@ void FeedDownloads::Worker::finish_second(size_t index, TransferEnd end,
 void FeedDownloads::Worker::refuse_too_large(size_t index) {
     qCWarning(lcFeeds) << "document too large:" << jobs_[index].request.address;
     QFile::remove(path(jobs_[index].file_name));
-    publish(index, FeedOutcome::failed);
+    publish(index, FeedOutcome::failed, {}, {DownloadProblem::too_large, 0, {}});
 }
 
 // Ends the job's transfer; the descriptor that wrote the file stays open as
@@ -324,14 +329,15 @@ void FeedDownloads::Worker::close_transfer(Job& job) {
 }
 
 void FeedDownloads::Worker::publish(size_t index, FeedOutcome outcome,
-                                    const HttpValidators& validators) {
+                                    const HttpValidators& validators,
+                                    const DownloadFailure& failure) {
     {
         std::lock_guard lock(mutex_);
         std::shared_ptr<WorkFileLock> file_lock = std::move(jobs_[index].lock);
         if (outcome != FeedOutcome::downloaded)
             file_lock.reset();
         results_[index] =
-            FeedResult{outcome, jobs_[index].file_name, validators, std::move(file_lock)};
+            FeedResult{outcome, jobs_[index].file_name, validators, failure, std::move(file_lock)};
         finished_.notify_all();
     }
     // Outside the lock: the notice may call wait() or take() at once.

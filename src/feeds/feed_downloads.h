@@ -40,6 +40,9 @@ struct FeedResult {
     // Those of the answer the file holds; empty when that answer gave none,
     // or when the first answer was no feed and the second attempt failed.
     HttpValidators validators;
+    // Why the download failed (outcome failed); none otherwise. A downloaded
+    // file may still hold no feed: the parser tells.
+    DownloadFailure failure;
     // Keeps the file locked against the start-up clean-up while the result
     // lives; the caller lets it go once the file is parsed.
     std::shared_ptr<const WorkFileLock> lock;

@@ -7,6 +7,7 @@
 #include "integration/folders.h"
 #include "integration/log.h"
 #include "integration/settings_file.h"
+#include "storage/channel_health.h"
 #include "storage/channel_store.h"
 #include "storage/item_store.h"
 #include "storage/query_module.h"
@@ -84,13 +85,24 @@ FeedRequest feed_request(QueryModule& db, const PlannedChannel& plan) {
     return request;
 }
 
+// Records the channel's download outcome; a failure is written to the log.
+void record_outcome(QueryModule& db, const PlannedChannel& plan, const DownloadFailure& failure) {
+    if (failure.failed())
+        qCWarning(lcFetcher).noquote()
+            << QStringLiteral("kanał „%1” (%2): %3 %4")
+                   .arg(plan.channel.kanal_nazwa, plan.channel.kanal_channel_link,
+                        failure_text(failure), failure.detail)
+                   .trimmed();
+    save_download_outcome(db, plan.chnl_id, {QDateTime::currentDateTime(), failure});
+}
+
 // Parses the downloaded file, marks and stores its new items and keeps the
 // answer's validators once they are stored; a 304 stores nothing. Either way the channel counts as
 // updated. False when the download failed: the channel stays due. An error
 // while parsing or storing leaves by exception, before the update is recorded.
 bool store_result(QueryModule& db, const PlannedChannel& plan, const FeedResult& result) {
     if (result.outcome == FeedOutcome::failed) {
-        qCDebug(lcFetcher) << "download failed:" << plan.channel.kanal_channel_link;
+        record_outcome(db, plan, result.failure);
         return false;
     }
     if (result.outcome == FeedOutcome::downloaded) {
@@ -99,6 +111,10 @@ bool store_result(QueryModule& db, const PlannedChannel& plan, const FeedResult&
         reset_channel(parsed);
         const FeedFamily family = parse_feed_file(work_path(result.file_name), items, parsed,
                                                   plan.channel.kanal_channel_link);
+        record_outcome(db, plan,
+                       family == FeedFamily::none
+                           ? DownloadFailure{DownloadProblem::not_a_feed, 0, {}}
+                           : DownloadFailure{});
         for (TItem& item : items) {
             item.item_chanel_id = plan.chnl_id;
             mark_item(item, db.keywords(), plan.ignore_setting, plan.channel.kanal_powiadomienia);
@@ -110,6 +126,8 @@ bool store_result(QueryModule& db, const PlannedChannel& plan, const FeedResult&
         const bool body_read = family != FeedFamily::none;
         save_validators(db, plan.chnl_id, plan.channel.kanal_channel_link,
                         all_stored && body_read ? result.validators : HttpValidators{});
+    } else {
+        record_outcome(db, plan, {});
     }
     set_last_update(db, plan.channel.kanal_id, QDateTime::currentDateTime());
     set_last_build_date(db, QString(), plan.chnl_id);

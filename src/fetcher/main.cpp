@@ -13,6 +13,7 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("newsvanereader"));
+    newsvane::install_log_file(QStringLiteral("newsvanereader"));
 
     // A failed connection is reported on standard error (the default reporter).
     newsvane::Connections data;

@@ -16,6 +16,7 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vanechan"));
+    newsvane::install_log_file(QStringLiteral("vanechan"));
 
     // A failed connection is reported on standard error (the default reporter).
     newsvane::Connections data;

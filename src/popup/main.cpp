@@ -1,4 +1,5 @@
 // vanemsg: the notification pop-up the reader starts when new items arrive.
+#include "integration/log.h"
 #include "integration/polish_language.h"
 #include "integration/system_network.h"
 #include "popup/connectivity_check.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     using namespace newsvane;
     QApplication app(argc, argv);
     install_polish_translations();
+    install_log_file(QStringLiteral("vanemsg"));
     QApplication::setApplicationName(QStringLiteral("Newsvane - Wiadomości"));
     QApplication::setQuitOnLastWindowClosed(false);
     Connections::set_failure_reporter([](const QString& message) {

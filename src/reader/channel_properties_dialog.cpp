@@ -3,6 +3,7 @@
 #include "integration/choice_tables.h"
 #include "reader/prompter.h"
 #include "reader/window_font.h"
+#include "storage/channel_health.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,6 +72,10 @@ QWidget* ChannelPropertiesDialog::build_name_group() {
     grid->addWidget(nazwa_edt_, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Link do kanału:")), 1, 0);
     grid->addWidget(link_edt_, 1, 1);
+    pobranie_lbl_ = new QLabel;
+    pobranie_lbl_->setWordWrap(true);
+    grid->addWidget(new QLabel(QStringLiteral("Ostatnie pobranie:")), 2, 0);
+    grid->addWidget(pobranie_lbl_, 2, 1);
     return group;
 }
 
@@ -134,6 +139,22 @@ void ChannelPropertiesDialog::set_row(const TKanalTree& row) {
     user_edt_->setText(row.kanal_autoryzacja_user);
     haslo_edt_->setText(row.kanal_autoryzacja_password);
     status_->showMessage(row.kanal_nazwa);
+    show_last_download(row.kanal_channel_id);
+}
+
+void ChannelPropertiesDialog::show_last_download(int chnl_id) {
+    const DownloadOutcome outcome =
+        chnl_id != 0 ? load_download_outcome(db_, chnl_id) : DownloadOutcome{};
+    if (outcome.failure.failed()) {
+        pobranie_lbl_->setText(QStringLiteral("nieudane: ") + download_outcome_text(outcome));
+        pobranie_lbl_->setStyleSheet(QStringLiteral("color: #a60000"));
+    } else if (outcome.time.isValid()) {
+        pobranie_lbl_->setText(QStringLiteral("udane (") +
+                               outcome.time.toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
+                               QLatin1Char(')'));
+    } else {
+        pobranie_lbl_->setText(QStringLiteral("jeszcze nie pobierano"));
+    }
 }
 
 namespace {

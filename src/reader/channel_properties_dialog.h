@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
@@ -17,7 +18,8 @@ class Prompter;
 class QueryModule;
 
 // "Właściwości kanału": name, address, update period, notifications,
-// retention and credentials of one tree row, stored on " Zapisz".
+// retention and credentials of one tree row, stored on " Zapisz"; and how
+// the channel's last download went.
 class ChannelPropertiesDialog : public QDialog {
     Q_OBJECT
   public:
@@ -28,6 +30,8 @@ class ChannelPropertiesDialog : public QDialog {
 
     QLineEdit* name_edit() const { return nazwa_edt_; }
     QLineEdit* link_edit() const { return link_edt_; }
+    // The outcome of the channel's last download.
+    QLabel* last_download_label() const { return pobranie_lbl_; }
     QComboBox* minutes_box() const { return minuty_cb_; }
     QComboBox* period_box() const { return okres_cb_; }
     QCheckBox* notify_box() const { return powiadomienia_chk_; }
@@ -41,6 +45,7 @@ class ChannelPropertiesDialog : public QDialog {
     QWidget* build_name_group();
     QWidget* build_update_group();
     void fill_boxes();
+    void show_last_download(int chnl_id);
     void zapisz_btnClick();
 
     QueryModule& db_;
@@ -48,6 +53,7 @@ class ChannelPropertiesDialog : public QDialog {
     TKanalTree row_;
     QLineEdit* nazwa_edt_ = nullptr;
     QLineEdit* link_edt_ = nullptr;
+    QLabel* pobranie_lbl_ = nullptr;
     QComboBox* minuty_cb_ = nullptr;
     QComboBox* okres_cb_ = nullptr;
     QCheckBox* powiadomienia_chk_ = nullptr;

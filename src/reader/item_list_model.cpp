@@ -104,6 +104,34 @@ void ItemListModel::clear() {
     endResetModel();
 }
 
+void ItemListModel::refresh() {
+    if (!query_)
+        return;
+    QList<int> ids;
+    try {
+        ids = read_ids(true, 0);
+    } catch (const SqlError& error) {
+        qCWarning(lcReader) << "item list not refreshed:" << error.what();
+        return;
+    }
+    emit layoutAboutToBeChanged();
+    QHash<int, int> new_rows;
+    for (int row = 0; row < ids.size(); ++row)
+        new_rows.insert(ids[row], row);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    for (const QModelIndex& old : before) {
+        const int row = new_rows.value(ids_.value(old.row(), -1), -1);
+        after.append(row < 0 ? QModelIndex() : index(row, old.column()));
+    }
+    for (auto it = ticked_.begin(); it != ticked_.end();)
+        it = new_rows.contains(*it) ? std::next(it) : ticked_.erase(it);
+    ids_ = std::move(ids);
+    pages_.clear();
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
 void ItemListModel::set_filter(FilterField field, const QString& text) {
     filter_field_ = field;
     filter_text_ = text.trimmed();
@@ -291,6 +319,7 @@ bool ItemListModel::set_read(int row, int value) {
     if (Row* cached = cached_row(row))
         cached->item.item_przeczytana = value;
     emit dataChanged(index(row, kColumnRead), index(row, kColumnRead));
+    emit read_marks_changed();
     return true;
 }
 

@@ -61,6 +61,10 @@ class ItemListModel : public QAbstractTableModel {
     // cleared, the filter stays. Throws SqlError when the engine refuses it.
     void list(const ItemQuery& query, const QString& order);
     void clear();
+    // Reads the list's ids again with the same query, order and filter, while
+    // the rows shown stay where they are: the view's current row and
+    // selection follow their items, ticks of items still listed stay.
+    void refresh();
     // False until the first successful load (a closed dataset).
     bool is_open() const { return open_; }
     void set_open(bool open) { open_ = open; }
@@ -93,6 +97,11 @@ class ItemListModel : public QAbstractTableModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+  signals:
+    // A read mark was stored.
+    void read_marks_changed();
+
+  public:
     // Rows one page holds, and the pages kept in memory at most.
     static constexpr int kPageRows = 200;
     static constexpr int kCachedPages = 8;

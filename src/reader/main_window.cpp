@@ -79,7 +79,8 @@ void MainWindow::set_prompter(Prompter& prompter) {
 void MainWindow::create_manual_update() {
     manual_update_ = std::make_unique<ManualUpdate>(db_, *prompter_, this);
     manual_update_->set_progress({catalog_label_, catalog_progress2_, catalog_progress1_});
-    manual_update_->set_refresh([this] { kanalTreeClick(); });
+    manual_update_->set_refresh([this] { refresh_in_place(); });
+    manual_update_->set_failure_recorded([this] { tree_->update_counts(); });
 }
 
 bool MainWindow::listen_for_messages() {
@@ -107,6 +108,7 @@ void MainWindow::create_window() {
     restore_window_layout();
     dsp_tree();
     ExpandTree();
+    wire_refresh();
     wire_tray();
     laduj_reklamy_uaktualnienia(banner_);
 

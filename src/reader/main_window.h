@@ -129,6 +129,10 @@ class MainWindow : public QMainWindow {
     void szukaj_btnClick();
     // The selected node's kanal_id; 0 when none is selected.
     int selected_node_id() const;
+    // New items were stored or read marks changed elsewhere: the tree's
+    // counts and the open list are read again in place, the selection, the
+    // scroll position and the panes as they are.
+    void refresh_in_place();
 
     // The panes (main_window_panes.cpp).
     void dsp_sel_item();
@@ -223,6 +227,8 @@ class MainWindow : public QMainWindow {
     void create_manual_update();
     void build_status_bar();
     void apply_icons();
+    // The counts follow every read mark (main_window_list.cpp).
+    void wire_refresh();
 
     // Creation steps and timers (main_window.cpp).
     void create_window();

@@ -7,6 +7,8 @@
 #include "reader/display_pane.h"
 #include "reader/item_actions.h"
 #include "reader/item_list_model.h"
+#include "reader/log_dialog.h"
+#include "reader/prompter.h"
 #include "reader/tray.h"
 #include "reader/tree_commands.h"
 #include "reader/tree_view.h"
@@ -244,6 +246,10 @@ void MainWindow::build_menus() {
                                      [this] { open_site_page(QStringLiteral("pomoc.php")); });
     QAction* contact =
         pomoc->addAction(QStringLiteral("Kontakt"), this, [this] { open_contact(); });
+    pomoc->addAction(QStringLiteral("Dziennik programu"), this, [this] {
+        LogDialog dialog(this);
+        prompter_->run_dialog(dialog);
+    });
     server_acts_ = {{katalog, ServerAddress::WebSite},
                     {help, ServerAddress::WebSite},
                     {contact, ServerAddress::Contact}};

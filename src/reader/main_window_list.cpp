@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace newsvane {
@@ -78,6 +79,31 @@ void MainWindow::fetch_missing_metadata(TKanalTree& row, TChannel& channel, int&
     manual_update_->uaktualnij_kanal2(row, QString::fromLatin1(kManualUpdateFile));
 }
 
+void MainWindow::wire_refresh() {
+    connect(items_model_, &ItemListModel::read_marks_changed, tree_,
+            &ChannelTree::schedule_count_update);
+}
+
+// The top row stays the item it was, unless the list was scrolled to its top:
+// there the new items above come into view.
+void MainWindow::refresh_in_place() {
+    if (loading_node_)
+        return;
+    tree_->update_counts();
+    if (!items_model_->is_open() || items_model_->rowCount() == 0) {
+        if (tree_->selected_node())
+            pobierz_dane_dla_kanalu();
+        return;
+    }
+    const bool at_top = grid_->verticalScrollBar()->value() == 0;
+    const int top_row = grid_->rowAt(0);
+    const int top_id = top_row >= 0 ? items_model_->item(top_row).item_id : 0;
+    items_model_->refresh();
+    const int row = items_model_->row_of(top_id);
+    if (!at_top && row >= 0)
+        grid_->scrollTo(items_model_->index(row, kColumnTitle), QAbstractItemView::PositionAtTop);
+}
+
 void MainWindow::pobierz_dane_dla_kanalu() {
     // The refresh that follows a channel fetched in this load comes back here;
     // the load itself lists the channel afterwards.
@@ -96,8 +122,14 @@ void MainWindow::pobierz_dane_dla_kanalu() {
         load_channel(db_, input.row.kanal_channel_id, channel);
     input.channel_id = channel.chnl_id;
     try {
-        if (input.row.kanal_typ == kKindChannel)
+        // A channel without its metadata is fetched now: its count changes.
+        if (input.row.kanal_typ == kKindChannel &&
+            (channel.chnl_id == 0 || channel.chnl_title.trimmed().isEmpty())) {
             fetch_missing_metadata(input.row, channel, input.channel_id);
+            if (input.row.kanal_channel_id != 0)
+                tree_->selected_node()->setData(0, kNodeChannelRole, input.row.kanal_channel_id);
+            tree_->update_counts();
+        }
     } catch (const std::exception& error) {
         qCWarning(lcReader) << "channel metadata not fetched:" << error.what();
     }

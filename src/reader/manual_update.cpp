@@ -7,6 +7,7 @@
 #include "integration/log.h"
 #include "reader/prompter.h"
 #include "reader/watched_downloads.h"
+#include "storage/channel_health.h"
 #include "storage/channel_store.h"
 #include "storage/item_store.h"
 #include "storage/keyword_hunter.h"
@@ -91,7 +92,13 @@ void ManualUpdate::Odwie1Click(std::optional<int> selected_node_id) {
     BusyScope busy(busy_);
     TKanalTree node;
     load_tree_row(db_, *selected_node_id, node);
-    update_channel(node, QString::fromLatin1(kManualUpdateFile));
+    last_failure_ = {};
+    if (update_channel(node, QString::fromLatin1(kManualUpdateFile)) != Outcome::skipped ||
+        !last_failure_.failed())
+        return;
+    prompter_.show_message(
+        window_,
+        QString::fromUtf8(kDownloadFailedText).arg(node.kanal_nazwa, failure_text(last_failure_)));
 }
 
 void ManualUpdate::uaktualnij_wszystkie_kanaly() {
@@ -179,15 +186,22 @@ ManualUpdate::Outcome ManualUpdate::finish_channel(const TKanalTree& node, int c
         // painting and answering while it waits for this one.
         const FeedResult result = downloads.take(index);
         if (!take_file(result, file_name)) {
-            qCDebug(lcReader) << "download failed:" << node.kanal_channel_link;
+            record_outcome(node, chnl_id,
+                           result.failure.failed()
+                               ? result.failure
+                               : DownloadFailure{DownloadProblem::unreachable, 0, {}});
             return Outcome::skipped;
         }
         if (result.outcome == FeedOutcome::downloaded) {
-            store_feed(node, chnl_id, keywords, file_name);
+            if (!store_feed(node, chnl_id, keywords, file_name)) {
+                record_outcome(node, chnl_id, {DownloadProblem::not_a_feed, 0, {}});
+                return Outcome::skipped;
+            }
             save_validators(db_, chnl_id, node.kanal_channel_link, result.validators);
         } else {
             set_last_build_date(db_, QString(), chnl_id);
         }
+        record_outcome(node, chnl_id, {});
     } catch (const std::exception& error) {
         // The items stored before the error stay.
         prompter_.show_message(window_,
@@ -205,12 +219,14 @@ ManualUpdate::Outcome ManualUpdate::finish_channel(const TKanalTree& node, int c
 // Parses the downloaded file and stores its items on this thread, which owns
 // the database connection. The file stays in tmp/ for the next update to
 // replace.
-void ManualUpdate::store_feed(const TKanalTree& node, int chnl_id, const QStringList& keywords,
+bool ManualUpdate::store_feed(const TKanalTree& node, int chnl_id, const QStringList& keywords,
                               const QString& file_name) {
     QList<TItem> items;
     TChannel parsed;
     reset_channel(parsed);
-    parse_feed_file(QDir(tmp_folder()).filePath(file_name), items, parsed, node.kanal_channel_link);
+    if (parse_feed_file(QDir(tmp_folder()).filePath(file_name), items, parsed,
+                        node.kanal_channel_link) == FeedFamily::none)
+        return false;
     for (TItem& item : items) {
         if (match_keywords(keywords, item.item_title, item.item_description) > 0)
             item.item_lowca = 1;
@@ -219,6 +235,17 @@ void ManualUpdate::store_feed(const TKanalTree& node, int chnl_id, const QString
     }
     set_last_build_date(db_, QString(), chnl_id);
     qCDebug(lcReader) << "channel" << node.kanal_id << "updated:" << items.size() << "items read";
+    return true;
+}
+
+void ManualUpdate::record_outcome(const TKanalTree& node, int chnl_id,
+                                  const DownloadFailure& failure) {
+    last_failure_ = failure;
+    if (failure.failed())
+        qCDebug(lcReader) << "download failed:" << node.kanal_channel_link << failure_text(failure);
+    save_download_outcome(db_, chnl_id, {QDateTime::currentDateTime(), failure});
+    if (failure.failed() && failure_recorded_)
+        failure_recorded_();
 }
 
 // The window keeps answering during the pause.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "feeds/download_failure.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +36,10 @@ inline constexpr std::chrono::milliseconds kManualUpdatePause{3000};
 // name, %2 the error.
 inline constexpr char kManualUpdateErrorText[] = "Błąd podczas pobierania kanału \"%1\":\n%2";
 
+// The message of "Pobierz Newsy" on a channel whose download failed; %1 is
+// the channel's name, %2 the reason.
+inline constexpr char kDownloadFailedText[] = "Nie udało się pobrać kanału „%1”: %2";
+
 class ManualUpdate {
   public:
     ManualUpdate(QueryModule& db, Prompter& prompter, QWidget* window);
@@ -41,6 +47,10 @@ class ManualUpdate {
     void set_progress(const UpdateProgress& progress) { progress_ = progress; }
     // Runs after every channel, as after a click in the channel tree.
     void set_refresh(std::function<void()> refresh) { refresh_ = std::move(refresh); }
+    // Runs once a channel's failed download is recorded, before any message.
+    void set_failure_recorded(std::function<void()> recorded) {
+        failure_recorded_ = std::move(recorded);
+    }
     // The pause after every channel.
     void set_pause(std::chrono::milliseconds pause) { pause_ = pause; }
     std::chrono::milliseconds pause() const { return pause_; }
@@ -48,6 +58,7 @@ class ManualUpdate {
     bool busy() const { return busy_; }
 
     // "Pobierz Newsy": the tree node id selected, or no value when nothing is.
+    // A failed download is shown with its reason.
     void Odwie1Click(std::optional<int> selected_node_id);
     // "Pobierz": every visible channel, due or not, with the progress shown.
     // Up to "rownoleglepobieranie" feeds download at once, while the items
@@ -66,8 +77,10 @@ class ManualUpdate {
     Outcome update_channel(const TKanalTree& node, const QString& file_name);
     Outcome finish_channel(const TKanalTree& node, int chnl_id, WatchedDownloads& downloads,
                            int index, const QString& file_name);
-    void store_feed(const TKanalTree& node, int chnl_id, const QStringList& keywords,
+    // False when the file holds no feed.
+    bool store_feed(const TKanalTree& node, int chnl_id, const QStringList& keywords,
                     const QString& file_name);
+    void record_outcome(const TKanalTree& node, int chnl_id, const DownloadFailure& failure);
     void wait_pause();
     void set_channel_bar(int value);
 
@@ -76,8 +89,10 @@ class ManualUpdate {
     QWidget* window_;
     UpdateProgress progress_;
     std::function<void()> refresh_;
+    std::function<void()> failure_recorded_;
     std::chrono::milliseconds pause_ = kManualUpdatePause;
     bool busy_ = false;
+    DownloadFailure last_failure_; // of the channel updated last
 };
 
 } // namespace newsvane

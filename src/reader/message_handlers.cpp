@@ -68,6 +68,7 @@ std::optional<int> MessageHandlers::setting(const char* key, int fallback) {
 
 void MessageHandlers::odbierzMsgPowiadomienie() {
     QCoreApplication::processEvents();
+    window_.refresh_in_place();
     const std::optional<int> stylpopup = setting("stylpopup", 0);
     if (!stylpopup)
         return;

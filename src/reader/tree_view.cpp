@@ -2,13 +2,18 @@
 
 #include "integration/log.h"
 #include "reader/main_state.h"
+#include "storage/channel_health.h"
 #include "storage/query_module.h"
 #include "storage/sql_error.h"
 
+#include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 namespace newsvane {
@@ -32,6 +37,58 @@ NodeImages images_for(const TKanalTree& row, IconMode mode) {
 bool is_folder_kind(int kind) {
     return kind == kKindFixed || kind == kKindFolder || kind == kKindFolderOfFolders;
 }
+
+constexpr int kCountGap = 4; // pixels between the name and its count
+
+QString count_label(int count) {
+    return QStringLiteral("(%1)").arg(count);
+}
+
+QFont count_font(QFont font, int count) {
+    font.setBold(count > 0);
+    return font;
+}
+
+// Draws a node's unread count after its name, in bold when above 0; the
+// node's text stays the name alone.
+class UnreadCountDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QVariant count = index.data(kNodeUnreadRole);
+        if (!count.isValid())
+            return;
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget);
+        const int left =
+            text.left() + margin + item.fontMetrics.horizontalAdvance(item.text) + kCountGap;
+        const QRect place(left, text.top(), text.right() - left, text.height());
+        if (place.width() <= 0)
+            return;
+        const bool selected = item.state & QStyle::State_Selected;
+        painter->save();
+        painter->setFont(count_font(item.font, count.toInt()));
+        painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(place, Qt::AlignLeft | Qt::AlignVCenter, count_label(count.toInt()));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QVariant count = index.data(kNodeUnreadRole);
+        if (count.isValid()) {
+            const QFontMetrics metrics(count_font(option.font, count.toInt()));
+            size.rwidth() += kCountGap + metrics.horizontalAdvance(count_label(count.toInt()));
+        }
+        return size;
+    }
+};
 
 } // namespace
 
@@ -61,6 +118,7 @@ ChannelTree::ChannelTree(QueryModule& db, MainState& state, QWidget* parent)
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    setItemDelegate(new UnreadCountDelegate(this));
 }
 
 void ChannelTree::dsp_tree() {
@@ -74,6 +132,70 @@ void ChannelTree::dsp_tree() {
         state_.lista_drzewa.clear();
     }
     ListToTree(-1, IconMode::catalog, nullptr);
+    update_counts();
+}
+
+void ChannelTree::update_counts() {
+    count_update_due_ = false;
+    QHash<int, int> unread;
+    QHash<int, DownloadOutcome> failed;
+    try {
+        unread = count_unread_by_channel(db_);
+    } catch (const SqlError& error) {
+        qCWarning(lcReader) << "unread counts not read:" << error.what();
+    }
+    try {
+        failed = load_failed_downloads(db_);
+    } catch (const SqlError& error) {
+        qCWarning(lcReader) << "download failures not read:" << error.what();
+    }
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        show_counts(topLevelItem(i), unread);
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        const QVariant channel = (*it)->data(0, kNodeChannelRole);
+        show_health(*it, channel.isValid() && failed.contains(channel.toInt())
+                             ? download_outcome_text(failed.value(channel.toInt()))
+                             : QString());
+    }
+}
+
+void ChannelTree::schedule_count_update() {
+    if (count_update_due_)
+        return;
+    count_update_due_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (count_update_due_)
+            update_counts();
+    });
+}
+
+// A channel counts its unread items, a folder the sum of its nodes. The
+// user's own nodes show every count; the others only one above 0.
+int ChannelTree::show_counts(QTreeWidgetItem* node, const QHash<int, int>& unread) {
+    const QVariant channel = node->data(0, kNodeChannelRole);
+    int count = channel.isValid() ? unread.value(channel.toInt()) : 0;
+    for (int i = 0; i < node->childCount(); ++i)
+        count += show_counts(node->child(i), unread);
+    const bool counted = channel.isValid() || node->childCount() > 0;
+    const bool shown = counted && (count > 0 || node->data(0, kNodeUserRole).toBool());
+    const QVariant value = shown ? QVariant(count) : QVariant();
+    if (node->data(0, kNodeUnreadRole) != value)
+        node->setData(0, kNodeUnreadRole, value);
+    return count;
+}
+
+// A channel whose last download failed shows the warning icon and the reason
+// as its tooltip; once a download succeeds it gets its own icon back.
+void ChannelTree::show_health(QTreeWidgetItem* node, const QString& failure) {
+    if (node->data(0, kNodeFailureRole).toString() == failure)
+        return;
+    node->setData(0, kNodeFailureRole, failure.isEmpty() ? QVariant() : QVariant(failure));
+    node->setToolTip(0, failure);
+    if (failure.isEmpty())
+        set_node_icon(node, node->data(0, kNodeImageRole).toInt(),
+                      node->data(0, kNodeSelectedRole).toInt());
+    else
+        node->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxWarning));
 }
 
 void ChannelTree::ListToTree(int parent_id, IconMode tryb_ikon, QTreeWidgetItem* parent) {
@@ -88,6 +210,9 @@ void ChannelTree::ListToTree(int parent_id, IconMode tryb_ikon, QTreeWidgetItem*
         auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
         node->setText(0, row.kanal_nazwa);
         node->setData(0, kNodeIdRole, row.kanal_id);
+        node->setData(0, kNodeUserRole, tryb_ikon == IconMode::user);
+        if (row.kanal_typ == kKindChannel)
+            node->setData(0, kNodeChannelRole, row.kanal_channel_id);
         const NodeImages images = images_for(row, tryb_ikon);
         set_node_icon(node, images.image, images.selected);
         ListToTree(row.kanal_id, tryb_ikon, node);

@@ -3,6 +3,7 @@
 #include "reader/icons.h"
 #include "storage/tree_store.h"
 
+#include <QHash>
 #include <QList>
 #include <QTreeWidget>
 
@@ -15,6 +16,10 @@ class QueryModule;
 inline constexpr int kNodeIdRole = Qt::UserRole;           // kanal_id
 inline constexpr int kNodeImageRole = Qt::UserRole + 1;    // image index
 inline constexpr int kNodeSelectedRole = Qt::UserRole + 2; // selected image index
+inline constexpr int kNodeUnreadRole = Qt::UserRole + 3;   // unread items; none: no count shown
+inline constexpr int kNodeFailureRole = Qt::UserRole + 4;  // the last download's failure, if any
+inline constexpr int kNodeChannelRole = Qt::UserRole + 5;  // a channel's kanal_channel_id
+inline constexpr int kNodeUserRole = Qt::UserRole + 6;     // a node of the user's own tree
 
 // The icons a node gets: the catalog's or the user's folders and channels.
 enum class IconMode { catalog, user };
@@ -31,8 +36,16 @@ class ChannelTree : public QTreeWidget {
 
     void set_icons(const ImageList& icons) { icons_ = icons; }
 
-    // Rebuilds the whole tree from the visible rows of the store.
+    // Rebuilds the whole tree from the visible rows of the store, counts and
+    // download failures included.
     void dsp_tree();
+    // Reads the unread counts (one grouped query) and the channels whose last
+    // download failed, and shows them on the nodes as they stand: the nodes,
+    // the selection and the scroll position stay.
+    void update_counts();
+    // update_counts once control returns to the event loop; many calls in a
+    // row (a read mark per row) cost one update.
+    void schedule_count_update();
     // Adds the rows under parent_id below parent (top level when null).
     void ListToTree(int parent_id, IconMode tryb_ikon, QTreeWidgetItem* parent);
     // Expands the start node one level and the named folders fully.
@@ -72,11 +85,14 @@ class ChannelTree : public QTreeWidget {
 
   private:
     void set_node_icon(QTreeWidgetItem* node, int image, int selected);
+    int show_counts(QTreeWidgetItem* node, const QHash<int, int>& unread);
+    void show_health(QTreeWidgetItem* node, const QString& failure);
     bool from_this_tree(const QDropEvent* event) const;
 
     QueryModule& db_;
     MainState& state_;
     ImageList icons_;
+    bool count_update_due_ = false;
 };
 
 } // namespace newsvane

@@ -29,6 +29,10 @@ inline constexpr ItemIndex kItemListIndexes[] = {
     {"item_lowca_idx", "item_lowca", true},
 };
 
+// The index of the tree's unread counts: the unread entries, grouped by channel.
+inline constexpr ItemIndex kUnreadCountIndex{"item_przeczytana_idx",
+                                             "item_przeczytana, item_chanel_id"};
+
 class SqlDialect {
   public:
     virtual ~SqlDialect() = default;

@@ -43,7 +43,9 @@ class MysqlDialect final : public SqlDialect {
                 " chnl_textinput_description VARCHAR(255), chnl_textinput_name VARCHAR(255),"
                 " chnl_textinput_link VARCHAR(255), chnl_skipHours_hour VARCHAR(255),"
                 " chnl_skipDays_day VARCHAR(255), chnl_etag LONGTEXT,"
-                " chnl_lastmodified VARCHAR(255), chnl_validators_link LONGTEXT)") +
+                " chnl_lastmodified VARCHAR(255), chnl_validators_link LONGTEXT,"
+                " chnl_pobrano_czas DATETIME, chnl_pobrano_blad INT DEFAULT 0,"
+                " chnl_pobrano_http INT DEFAULT 0)") +
                 options,
             QStringLiteral(
                 "CREATE TABLE IF NOT EXISTS tb_item ("
@@ -58,7 +60,8 @@ class MysqlDialect final : public SqlDialect {
                 " item_zakladka INT DEFAULT 0, item_nowy INT DEFAULT 0, item_notatka LONGTEXT,"
                 " INDEX item_channel_id (item_chanel_id), INDEX item_guid (item_guid),"
                 " INDEX item_chanel_pobrano_idx (item_chanel_id, item_pobrano),"
-                " INDEX item_zakladka_idx (item_zakladka))") +
+                " INDEX item_zakladka_idx (item_zakladka),"
+                " INDEX item_przeczytana_idx (item_przeczytana, item_chanel_id))") +
                 options,
             QStringLiteral("CREATE TABLE IF NOT EXISTS tb_cfg (cfg_id INT NOT NULL PRIMARY KEY,"
                            " cfg_idinst VARCHAR(255))") +

@@ -204,8 +204,27 @@ void step13(QueryModule& db) {
     }
 }
 
-const std::function<void(QueryModule&)> kSteps[] = {
-    step1, step2, step3, step4, step5, step6, step7, step8, step9, step10, step11, step12, step13};
+// Each channel's last download: when it ended, why it failed (a
+// DownloadProblem number, 0 for success) and the HTTP status of an HTTP
+// error; and the index of the tree's unread counts.
+void step14(QueryModule& db) {
+    db.exec_sql(QStringLiteral("ALTER TABLE tb_channel ADD COLUMN chnl_pobrano_czas DATETIME"));
+    db.exec_sql(
+        QStringLiteral("ALTER TABLE tb_channel ADD COLUMN chnl_pobrano_blad INTEGER DEFAULT 0"));
+    db.exec_sql(
+        QStringLiteral("ALTER TABLE tb_channel ADD COLUMN chnl_pobrano_http INTEGER DEFAULT 0"));
+    try {
+        if (has_item_index(db, kUnreadCountIndex.name))
+            return;
+    } catch (const SqlError& error) {
+        qCWarning(lcStorage) << "index lookup:" << error.what();
+    }
+    db.exec_sql(db.dialect().create_item_index(kUnreadCountIndex));
+}
+
+const std::function<void(QueryModule&)> kSteps[] = {step1,  step2,  step3,  step4, step5,
+                                                    step6,  step7,  step8,  step9, step10,
+                                                    step11, step12, step13, step14};
 
 } // namespace
 

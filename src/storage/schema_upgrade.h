@@ -6,7 +6,7 @@ namespace newsvane {
 
 class QueryModule;
 
-inline constexpr int kCurrentSchemaVersion = 13;
+inline constexpr int kCurrentSchemaVersion = 14;
 
 // 0 when tb_verdb cannot be read, -2 when it has no row, else the version.
 int schema_version(QueryModule& db);

@@ -40,7 +40,9 @@ class SqliteDialect final : public SqlDialect {
                 " chnl_cloud_protocol TEXT, chnl_rating TEXT, chnl_textinput_title TEXT,"
                 " chnl_textinput_description TEXT, chnl_textinput_name TEXT,"
                 " chnl_textinput_link TEXT, chnl_skipHours_hour TEXT, chnl_skipDays_day TEXT,"
-                " chnl_etag TEXT, chnl_lastmodified TEXT, chnl_validators_link TEXT)"),
+                " chnl_etag TEXT, chnl_lastmodified TEXT, chnl_validators_link TEXT,"
+                " chnl_pobrano_czas DATETIME, chnl_pobrano_blad INTEGER DEFAULT 0,"
+                " chnl_pobrano_http INTEGER DEFAULT 0)"),
             QStringLiteral(
                 "CREATE TABLE IF NOT EXISTS tb_item ("
                 " item_id INTEGER PRIMARY KEY AUTOINCREMENT, item_chanel_id INTEGER,"
@@ -55,6 +57,7 @@ class SqliteDialect final : public SqlDialect {
             QStringLiteral("CREATE INDEX IF NOT EXISTS item_guid ON tb_item(item_guid)"),
             create_item_index(kItemListIndexes[0]),
             create_item_index(kItemListIndexes[1]),
+            create_item_index(kUnreadCountIndex),
             QStringLiteral("CREATE TABLE IF NOT EXISTS tb_cfg (cfg_id INTEGER PRIMARY KEY,"
                            " cfg_idinst TEXT)"),
             QStringLiteral("CREATE TABLE IF NOT EXISTS tb_licznik (tb_nazwa TEXT PRIMARY KEY,"

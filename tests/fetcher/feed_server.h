@@ -60,6 +60,12 @@ class FeedServer {
         std::lock_guard lock(mutex_);
         feeds_[name] = {std::move(type), std::move(body)};
     }
+    // The name answers 404 from now on.
+    void remove(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        feeds_.erase(name);
+    }
+
     int requests(const std::string& name) const {
         std::lock_guard lock(mutex_);
         const auto found = requests_.find(name);

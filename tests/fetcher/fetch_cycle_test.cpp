@@ -2,11 +2,14 @@
 
 #include "fetcher/fetch_cycle.h"
 #include "integration/folders.h"
+#include "integration/log.h"
 #include "integration/settings_file.h"
 #include "integration/window_messages.h"
+#include "storage/channel_health.h"
 #include "storage/keyword_hunter.h"
 
 #include <QDir>
+#include <QFile>
 
 using namespace newsvane;
 using namespace newsvane::test;
@@ -92,6 +95,48 @@ TEST_P(FetchCycle, FailedDownloadLeavesTheChannelDueForTheNextRun) {
     EXPECT_EQ(fetch_cycle(db()), 1);
     EXPECT_EQ(items_of(channel), 3);
     EXPECT_EQ(feeds_.requests("missing"), 2) << "404 makes no second attempt";
+}
+
+// Every download records its outcome on the channel: a failure with its
+// reason until a later download succeeds, which clears it.
+TEST_P(FetchCycle, RecordsEachDownloadsOutcome) {
+    install_log_file(QStringLiteral("newsvanereader")); // as the program does
+    open_fetcher();
+    struct Case {
+        const char* body; // nullptr: the server answers 404
+        const char* type;
+        DownloadFailure expected;
+    };
+    const std::string feed = rss_document(QStringLiteral("ok"), kThreeItems);
+    const Case cases[] = {
+        {nullptr, "", {DownloadProblem::http_error, 404, {}}},
+        {"<html><body><p>Strona bez kanału</p></body></html>",
+         "text/html",
+         {DownloadProblem::not_a_feed, 0, {}}},
+        {feed.c_str(), "application/rss+xml", {}},
+        {nullptr, "", {DownloadProblem::http_error, 404, {}}},
+    };
+    const int channel = add_channel({5001, "outcome", 2 * 3600, 0});
+    for (const Case& c : cases) {
+        if (c.body)
+            feeds_.set("outcome", c.body, c.type);
+        else
+            feeds_.remove("outcome");
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        fetch_cycle(db());
+        const DownloadOutcome outcome = load_download_outcome(db(), channel);
+        EXPECT_EQ(outcome.failure.problem, c.expected.problem) << c.type;
+        EXPECT_EQ(outcome.failure.http_status, c.expected.http_status) << c.type;
+        EXPECT_GE(outcome.time, before) << c.type;
+        EXPECT_EQ(load_failed_downloads(db()).contains(channel), c.expected.failed()) << c.type;
+    }
+    EXPECT_EQ(items_of(channel), 3);
+    QFile log(log_file_path());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                    .contains(QStringLiteral("kanał „outcome” (%1): Serwer odpowiedział błędem "
+                                             "HTTP 404.")
+                                  .arg(feeds_.url("outcome"))));
 }
 
 TEST_P(FetchCycle, ItemsAreStoredOnceAcrossRuns) {

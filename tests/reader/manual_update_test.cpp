@@ -163,7 +163,8 @@ TEST_F(ManualUpdateTest, KeywordsAreReadAnewForEveryChannel) {
     EXPECT_EQ(item_flag("item_lowca", QStringLiteral("Dwa")), 1);
 }
 
-// Cases that leave everything as it was, with no message and no refresh.
+// Cases that leave the items as they were, with no refresh; a download that
+// fails says why, the others say nothing.
 TEST_F(ManualUpdateTest, NothingHappensWithoutAFetchableChannel) {
     feeds.set("news", rss_document(QStringLiteral("W"), {{QStringLiteral("Jeden"), {}}}));
     const int folder = add_row(QStringLiteral("Katalog"), kKindFolder, kTreeRootId);
@@ -195,8 +196,14 @@ TEST_F(ManualUpdateTest, NothingHappensWithoutAFetchableChannel) {
     EXPECT_EQ(build_date(missing), QStringLiteral("Tue, 15 Dec 2026"));
     EXPECT_EQ(build_date(refused), QStringLiteral("Tue, 15 Dec 2026"));
     EXPECT_EQ(row(missing).kanal_uakt_last, kLastUpdate);
-    EXPECT_TRUE(prompter.messages.isEmpty());
+    EXPECT_EQ(prompter.messages,
+              (QStringList{QStringLiteral("Nie udało się pobrać kanału „Brak”: Serwer odpowiedział "
+                                          "błędem HTTP 404."),
+                           QStringLiteral("Nie udało się pobrać kanału „Odmowa”: Adres jest "
+                                          "nieprawidłowy.")}));
+    prompter.messages.clear();
     EXPECT_FALSE(update->uaktualnij_kanal2(row(missing), QString::fromLatin1(kManualUpdateFile)));
+    EXPECT_TRUE(prompter.messages.isEmpty()) << "only \"Pobierz Newsy\" says it";
 }
 
 TEST_F(ManualUpdateTest, AllChannelsShowTheirProgressAndEndCleared) {

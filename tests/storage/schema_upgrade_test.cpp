@@ -2,6 +2,7 @@
 
 #include "integration/server_addresses.h"
 #include "integration/settings_file.h"
+#include "storage/channel_health.h"
 #include "storage/channel_store.h"
 #include "storage/item_store.h"
 #include "storage/schema_upgrade.h"
@@ -39,9 +40,10 @@ class SchemaUpgrade : public StorageTest {
         EXPECT_EQ(hunter.kanal_typ, kKindFixed);
         EXPECT_EQ(hunter.kanal_parent, -1);
         EXPECT_EQ(hunter.kanal_order, 4);
-        for (const char* index : {"item_chanel_id_idx", "item_uid_idx", "item_nowy_idx",
-                                  "item_title_idx", "item_chanel_uid_idx",
-                                  "item_chanel_pobrano_idx", "item_zakladka_idx", "item_lowca_idx"})
+        for (const char* index :
+             {"item_chanel_id_idx", "item_uid_idx", "item_nowy_idx", "item_title_idx",
+              "item_chanel_uid_idx", "item_chanel_pobrano_idx", "item_zakladka_idx",
+              "item_lowca_idx", "item_przeczytana_idx"})
             EXPECT_TRUE(has_index(QString::fromLatin1(index))) << index;
         for (const char* index : {"item_channel_id", "item_guid"})
             EXPECT_FALSE(has_index(QString::fromLatin1(index))) << index;
@@ -204,6 +206,71 @@ TEST_P(SchemaUpgrade, VersionTwelveGainsTheItemListIndexes) {
             details += query.value(3).toString();
         EXPECT_TRUE(details.contains(plan.index)) << details.toStdString();
     }
+}
+
+// Step 14: each channel's last download outcome and the index of the unread
+// counts, on a database of version 13 and again on one that has them.
+TEST_P(SchemaUpgrade, VersionThirteenGainsTheDownloadOutcome) {
+    open();
+    for (const char* column : {"chnl_pobrano_czas", "chnl_pobrano_blad", "chnl_pobrano_http"})
+        raw(QStringLiteral("ALTER TABLE tb_channel DROP COLUMN ") + QString::fromLatin1(column));
+    exec(db().dialect().drop_index(QStringLiteral("item_przeczytana_idx"),
+                                   QStringLiteral("tb_item")));
+    set_schema_version(db(), 13);
+    const DownloadOutcome failed{QDateTime(QDate(2026, 12, 15), QTime(8, 30)),
+                                 {DownloadProblem::http_error, 404, {}}};
+
+    open(QueryModuleRole::fetcher);
+    EXPECT_FALSE(save_download_outcome(db(), 1, failed)) << "no columns before the step";
+    EXPECT_FALSE(load_download_outcome(db(), 1).time.isValid());
+
+    for (int run = 0; run < 2; ++run) {
+        if (run)
+            set_schema_version(db(), 13);
+        open();
+        EXPECT_EQ(schema_version(db()), kCurrentSchemaVersion);
+        EXPECT_TRUE(has_index(QStringLiteral("item_przeczytana_idx"))) << run;
+        EXPECT_TRUE(save_download_outcome(db(), 1, failed)) << run;
+        const DownloadOutcome read = load_download_outcome(db(), 1);
+        EXPECT_EQ(read.time, failed.time);
+        EXPECT_EQ(read.failure, failed.failure);
+        EXPECT_EQ(download_outcome_text(read),
+                  QStringLiteral("Serwer odpowiedział błędem HTTP 404. (2026-12-15 08:30)"));
+        EXPECT_EQ(load_failed_downloads(db()).keys(), QList<int>{1});
+        EXPECT_TRUE(save_download_outcome(db(), 1, {failed.time.addSecs(60), {}}));
+        EXPECT_TRUE(load_failed_downloads(db()).isEmpty()) << "a success clears the failure";
+    }
+    if (GetParam() != Engine::sqlite)
+        return;
+    // The counts read the index alone, not the rows.
+    QSqlQuery query(data_->ADOConnection1());
+    ASSERT_TRUE(query.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT item_chanel_id, COUNT(*) "
+                                          "FROM tb_item WHERE item_przeczytana=0 GROUP BY "
+                                          "item_chanel_id")));
+    QString details;
+    while (query.next())
+        details += query.value(3).toString();
+    EXPECT_TRUE(details.contains(QStringLiteral("COVERING INDEX item_przeczytana_idx")))
+        << details.toStdString();
+}
+
+// Unread items per channel in one query; read ones and other channels' apart.
+TEST_P(SchemaUpgrade, UnreadItemsAreCountedPerChannel) {
+    open();
+    for (const auto& [channel, read] : {std::pair{7, 0}, {7, 0}, {7, 1}, {8, 0}, {9, 1}}) {
+        TItem item;
+        reset_item(item);
+        item.item_chanel_id = channel;
+        item.item_title = QStringLiteral("t%1").arg(count(QStringLiteral("SELECT count(*) FROM "
+                                                                         "tb_item")));
+        item.item_przeczytana = read;
+        ASSERT_TRUE(save_item(db(), item, SaveMode::primary));
+    }
+    const QHash<int, int> counts = count_unread_by_channel(db());
+    EXPECT_EQ(counts.value(7), 2);
+    EXPECT_EQ(counts.value(8), 1);
+    EXPECT_FALSE(counts.contains(9));
+    EXPECT_EQ(counts.value(1), 1) << "the welcome item";
 }
 
 // Step 12: keys in the current form, computed from the stored rows. Of the rows that now

@@ -21,14 +21,18 @@ QByteArray saved(const char* name) {
 
 } // namespace
 
-TempHome::TempHome() : old_home_(saved("NEWSVANE_HOME")), old_config_(saved("XDG_CONFIG_HOME")) {
+TempHome::TempHome()
+    : old_home_(saved("NEWSVANE_HOME")), old_config_(saved("XDG_CONFIG_HOME")),
+      old_state_(saved("XDG_STATE_HOME")) {
     qputenv("NEWSVANE_HOME", QFile::encodeName(dir_.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(QStringLiteral(".config"))));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir_.filePath(QStringLiteral(".local/state"))));
 }
 
 TempHome::~TempHome() {
     restore("NEWSVANE_HOME", old_home_);
     restore("XDG_CONFIG_HOME", old_config_);
+    restore("XDG_STATE_HOME", old_state_);
 }
 
 void TempHome::write(const QString& relative, const QByteArray& content) const {

@@ -5,8 +5,9 @@
 
 namespace newsvane::test {
 
-// A throwaway installation folder for one test: NEWSVANE_HOME and
-// XDG_CONFIG_HOME point into it while the object lives.
+// A throwaway installation folder for one test: NEWSVANE_HOME,
+// XDG_CONFIG_HOME and XDG_STATE_HOME (the log file's) point into it while
+// the object lives.
 class TempHome {
   public:
     TempHome();
@@ -24,6 +25,7 @@ class TempHome {
     QTemporaryDir dir_;
     QByteArray old_home_;
     QByteArray old_config_;
+    QByteArray old_state_;
 };
 
 // A test fixture file from tests/fixtures.
