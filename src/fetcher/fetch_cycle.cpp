@@ -32,21 +32,12 @@ QString work_path(const QString& file_name) {
 // The items go in within one write transaction, so a channel costs one commit
 // (one disk sync) and a fixed number of statements per batch of items instead
 // of two per item. The unique key on the identity key refuses a second copy
-// from the same feed. A transaction that cannot begin (the database locked past
-// the busy time-out) throws and leaves the channel due for the next run. An
-// item that cannot be stored is left out and the next one follows. Any other
-// failure leaves nothing of the channel and throws too. False when an item was
-// left out.
+// from the same feed. A transaction that cannot begin throws and leaves the
+// channel due for the next run. An item that cannot be stored is left out and
+// the next one follows. Any other failure leaves nothing of the channel and
+// throws too. False when an item was left out.
 bool store_items(QueryModule& db, QList<TItem>& items) {
-    db.begin_write();
-    std::vector<StoreOutcome> outcomes;
-    try {
-        outcomes = save_new_items(db, items);
-        db.commit();
-    } catch (const SqlError&) {
-        db.rollback();
-        throw;
-    }
+    const std::vector<StoreOutcome> outcomes = save_new_items_at_once(db, items);
     return std::find(outcomes.begin(), outcomes.end(), StoreOutcome::refused) == outcomes.end();
 }
 

@@ -173,4 +173,16 @@ std::vector<StoreOutcome> save_new_items(QueryModule& db, QList<TItem>& items) {
     return outcomes;
 }
 
+std::vector<StoreOutcome> save_new_items_at_once(QueryModule& db, QList<TItem>& items) {
+    db.begin_write();
+    try {
+        std::vector<StoreOutcome> outcomes = save_new_items(db, items);
+        db.commit();
+        return outcomes;
+    } catch (const SqlError&) {
+        db.rollback();
+        throw;
+    }
+}
+
 } // namespace newsvane

@@ -46,6 +46,11 @@ enum class StoreOutcome {
 // is stored item by item, so a bad item costs only itself. Meant for the
 // caller's write transaction, within which the outcomes are exact.
 std::vector<StoreOutcome> save_new_items(QueryModule& db, QList<TItem>& items);
+// save_new_items within one write transaction of its own, so the items cost
+// one commit. A transaction that cannot begin (the database locked past the
+// busy time-out) throws; any other SqlError rolls back, leaving nothing of the
+// items, and throws too.
+std::vector<StoreOutcome> save_new_items_at_once(QueryModule& db, QList<TItem>& items);
 
 int count_items_by_link(QueryModule& db, const QString& link, int channel_id);
 int count_items_by_guid(QueryModule& db, const QString& guid, int channel_id);

@@ -53,15 +53,7 @@ std::shared_ptr<ParsedFeed> read_feed(const BlockingRunner& run,
 // Stores the items as the fetcher does, in one write transaction; the
 // number stored.
 int store_new_items(QueryModule& db, QList<TItem>& items) {
-    db.begin_write();
-    std::vector<StoreOutcome> outcomes;
-    try {
-        outcomes = save_new_items(db, items);
-        db.commit();
-    } catch (const SqlError&) {
-        db.rollback();
-        throw;
-    }
+    const std::vector<StoreOutcome> outcomes = save_new_items_at_once(db, items);
     return int(std::count(outcomes.begin(), outcomes.end(), StoreOutcome::stored));
 }
 
